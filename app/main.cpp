@@ -1,0 +1,8 @@
+#include "toolkit/Forms.h"
+#include "window/Startup.h"
+
+int main(int argc, char* argv[])
+{
+    TApplication application(argc, argv);
+    return RunPuzzle();
+}

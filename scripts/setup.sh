@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing the game need, from Debian's
+# packages. Quiet and quick when everything is already there.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config
+    qt6-base-dev libgl-dev      # Qt 6 Widgets (its CMake files need the GL headers)
+    qt6-qpa-plugins             # the X11 platform plugin, to open a real window
+    fonts-wqy-zenhei            # Traditional Chinese glyphs for the captions
+    fonts-dejavu-core           # the sans-serif and fixed-pitch stand-in faces
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,107 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+bool RecordingUI::OpenFile(TOpenPictureDialog&, String& fileName)
+{
+    ++fileDialogs;
+    if (fileAnswers.empty())
+        return false;
+    const std::optional<String> answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (!answer)
+        return false;
+    fileName = *answer;
+    return true;
+}
+
+QByteArray MakeBmp24(int width, int height, const std::function<QRgb(int, int)>& pixel)
+{
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const quint32 dataSize = static_cast<quint32>(stride * height);
+    QByteArray b;
+    auto u16 = [&b](quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](quint32 v) { u16(v & 0xFFFF); u16(v >> 16); };
+    b.append("BM");
+    u32(54 + dataSize); u32(0); u32(54);
+    u32(40); u32(static_cast<quint32>(width)); u32(static_cast<quint32>(height));
+    u16(1); u16(24); u32(0); u32(dataSize); u32(2835); u32(2835); u32(0); u32(0);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = pixel(x, y);
+            b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+        }
+        b.append(QByteArray(stride - width * 3, '\0'));
+    }
+    return b;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    f.write(bytes);
+}
+
+static const char* const kPictures[] = {"牽牛花.bmp", "未成熟梨.bmp", "野菜.bmp"};
+
+GameFolder::GameFolder()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const char* name : kPictures) {
+        const QString file = QString::fromUtf8(name);
+        QFile::copy(bin.filePath(file), dir_.filePath(file));
+    }
+    Application->SetExeName(dir_.filePath(QStringLiteral("picture-puzzle")));
+}
+
+GameFolder::~GameFolder()
+{
+    Application->SetExeName(QString());
+}
+
+QString GameFolder::picture(int level) const
+{
+    return dir_.filePath(QString::fromUtf8(kPictures[level]));
+}
+
+QStringList TForm1Inspector::Labels(TForm1& f)
+{
+    QStringList out;
+    for (int i = 0; i < f.Tiles->Count(); ++i)
+        out << f.Tiles->Get(i);
+    return out;
+}
+
+GameSnapshot GameSnapshot::Of(TForm1& f)
+{
+    GameSnapshot s;
+    TStringList& tiles = TForm1Inspector::Tiles(f);
+    for (int i = 0; i < tiles.Count(); ++i) {
+        auto* tile = static_cast<TControl*>(tiles.GetObject(i));
+        s.labels << tiles.Get(i);
+        s.places.emplace_back(tile->Left(), tile->Top(), tile->Width(), tile->Height());
+        s.visible.push_back(tile->Visible());
+        s.tiles.push_back(tile);
+    }
+    s.cuts = TForm1Inspector::Cuts(f);
+    s.blank = TForm1Inspector::BlankIndex(f);
+    s.square = f.Image1->Picture()->Graphic()->Image();
+    s.preview = f.Image2->Picture()->Graphic()->Image();
+    s.order = f.Label3->Caption();
+    s.picture = TForm1Inspector::PictureFile(f);
+    s.timer = f.Timer1->Enabled();
+    s.start = TForm1Inspector::StartTime(f);
+    s.choice1 = f.ComboBox1->ItemIndex();
+    s.choice2 = f.ComboBox2->ItemIndex();
+    return s;
+}
+
+void ChooseWithKeyboard(TComboBox* box, int index)
+{
+    // From code first (no change event), then one step by key.
+    box->SetItemIndex(index > 0 ? index - 1 : 1);
+    QTest::keyClick(box->Widget(), index > 0 ? Qt::Key_Down : Qt::Key_Up);
+}

@@ -1,0 +1,153 @@
+// Loading picture files: what decodes, and how every kind of bad file fails.
+#include "tests/support/TestSupport.h"
+
+#include "toolkit/BitmapFile.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <unistd.h>
+
+namespace {
+
+QRgb Pattern(int x, int y)
+{
+    return qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256);
+}
+
+void Put32(QByteArray& b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+void Put16(QByteArray& b, int at, quint16 v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+
+} // namespace
+
+class TestBitmapFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        WriteFile(path, bytes);
+        return path;
+    }
+
+private slots:
+    void decodesPixelsExactly()
+    {
+        const QImage image = LoadBitmapFile(Write("good.bmp", MakeBmp24(33, 17, Pattern)));
+        QCOMPARE(image.size(), QSize(33, 17));
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 33; ++x)
+                QCOMPARE(image.pixel(x, y), Pattern(x, y));
+    }
+
+    void invalidContentsFail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = MakeBmp24(40, 30, Pattern);
+
+        QImage png(8, 8, QImage::Format_RGB32);
+        png.fill(Qt::red);
+        QByteArray pngBytes;
+        QBuffer buffer(&pngBytes);
+        buffer.open(QIODevice::WriteOnly);
+        png.save(&buffer, "PNG");
+
+        QByteArray huge = good;            // claims 100000 x 100000
+        Put32(huge, 18, 100000);
+        Put32(huge, 22, 100000);
+        QByteArray negativeWidth = good;
+        Put32(negativeWidth, 18, static_cast<quint32>(-40));
+        QByteArray zeroHeight = good;
+        Put32(zeroHeight, 22, 0);
+        QByteArray planes = good;
+        Put16(planes, 26, 2);
+        QByteArray bitCount = good;
+        Put16(bitCount, 28, 7);
+        QByteArray headerSize = good;
+        Put32(headerSize, 14, 41);
+        QByteArray embeddedPng = good;
+        Put32(embeddedPng, 30, 5);
+        QByteArray offBits = good;
+        Put32(offBits, 10, static_cast<quint32>(good.size() + 10));
+
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("png renamed") << pngBytes;
+        QTest::newRow("text") << QByteArray("BM but not a bitmap at all");
+        QTest::newRow("header only") << good.left(54);
+        QTest::newRow("truncated rows") << good.left(good.size() - 200);
+        QTest::newRow("truncated header") << good.left(30);
+        QTest::newRow("absurd size") << huge;
+        QTest::newRow("negative width") << negativeWidth;
+        QTest::newRow("zero height") << zeroHeight;
+        QTest::newRow("two planes") << planes;
+        QTest::newRow("7 bits") << bitCount;
+        QTest::newRow("header size 41") << headerSize;
+        QTest::newRow("embedded png") << embeddedPng;
+        QTest::newRow("pixels past the end") << offBits;
+    }
+    void invalidContentsFail()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = Write("bad.bmp", bytes);
+        try {
+            LoadBitmapFile(path);
+            QFAIL("an invalid file decoded");
+        } catch (const EInvalidGraphic& e) {
+            QCOMPARE(e.Message(), QStringLiteral("Bitmap image is not valid"));
+        }
+    }
+
+    void unopenableFilesNameTheirFullPath()
+    {
+        const QString missing = dir.filePath("missing.bmp");
+        const QString folder = dir.filePath("folder.bmp");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList cases{missing, folder};
+        const QString locked = Write("locked.bmp", MakeBmp24(4, 4, Pattern));
+        QFile::setPermissions(locked, QFileDevice::Permissions());
+        if (geteuid() != 0)
+            cases << locked;
+        else
+            qInfo("running as root: an unreadable file cannot be made, that case is skipped");
+        for (const QString& path : cases) {
+            try {
+                LoadBitmapFile(path);
+                QFAIL(qPrintable("opened " + path));
+            } catch (const EFOpenError& e) {
+                QCOMPARE(e.Message(), "Cannot open file " + path);
+            }
+        }
+        // A relative name is reported with the full path it stands for.
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        try {
+            LoadBitmapFile(QStringLiteral("missing.bmp"));
+            QFAIL("opened a missing file");
+        } catch (const EFOpenError& e) {
+            QCOMPARE(e.Message(), "Cannot open file " + missing);
+        }
+        QDir::setCurrent(before);
+    }
+
+    void builtInPicturesLoad()
+    {
+        const QDir bin(QCoreApplication::applicationDirPath());
+        for (const char* name : {"牽牛花.bmp", "未成熟梨.bmp", "野菜.bmp"}) {
+            const QImage image = LoadBitmapFile(bin.filePath(QString::fromUtf8(name)));
+            QVERIFY(image.width() >= 200 && image.height() >= 200);
+        }
+    }
+};
+
+PUZZLE_TEST_MAIN(TestBitmapFile)
+#include "tst_bitmapfile.moc"

@@ -1,0 +1,197 @@
+// The toolkit's own contracts: the dispatch point and its error box, the
+// string list, and reading a layout description.
+#include "tests/support/TestSupport.h"
+
+#include "toolkit/Dispatch.h"
+#include "toolkit/Layout.h"
+
+#include <QTemporaryFile>
+
+namespace {
+
+// A form whose layout comes from a test file, with one field and one handler.
+class TLayoutForm : public TForm {
+public:
+    TLabel* Label1 = nullptr;
+    int clicks = 0;
+    void Clicked(TObject*) { ++clicks; }
+
+    TLayoutForm(TComponent* owner, const QString& file) : TForm(owner)
+    {
+        TPublished published;
+        published.Field("Label1", Label1);
+        published.Method("Clicked", this, &TLayoutForm::Clicked);
+        ReadLayout(file, published);
+    }
+};
+
+QString LayoutFile(QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath(QStringLiteral("layout.dfm"));
+    WriteFile(path, text);
+    return path;
+}
+
+} // namespace
+
+class TestToolkit : public QObject {
+    Q_OBJECT
+private slots:
+    void errorBoxAddsFullStop_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Cannot open file /a/b" << "Cannot open file /a/b.";
+        QTest::newRow("digit") << "List index out of bounds (5" << "List index out of bounds (5.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("bracket sorts before") << "List index out of bounds (5)"
+                                              << "List index out of bounds (5)";
+        QTest::newRow("exclamation") << "Oops!" << "Oops!";
+        QTest::newRow("slash sorts after") << "path/" << "path/.";
+        QTest::newRow("chinese") << QString::fromUtf8("完成") << QString::fromUtf8("完成.");
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorBoxAddsFullStop()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        RecordingUI ui;
+        Dispatch([&] { throw Exception(message); });
+        QCOMPARE(ui.errors.size(), size_t(1));
+        QCOMPARE(ui.errors[0].text, shown);
+        QCOMPARE(ui.errors[0].caption, Application->Title);
+    }
+
+    void nothingButTheBoxLeavesTheDispatchPoint()
+    {
+        RecordingUI ui;
+        Dispatch([] { throw std::runtime_error("low level"); });
+        Dispatch([] { throw 42; });
+        Dispatch([] {});
+        QCOMPARE(ui.errors.size(), size_t(2));
+        QCOMPARE(ui.errors[0].text, QStringLiteral("low level."));
+    }
+
+    void stringListIndexErrors()
+    {
+        TStringList list;
+        TObject a, b;
+        list.AddObject(QStringLiteral("1"), &a);
+        list.AddObject(QStringLiteral("2"), &b);
+        QCOMPARE(list.IndexOfObject(&b), 1);
+        QCOMPARE(list.IndexOfObject(nullptr), -1);
+        list.PutObject(0, &b);
+        list.Put(0, QStringLiteral("x"));
+        QCOMPARE(list.Get(0), QStringLiteral("x"));
+        QCOMPARE(list.IndexOfObject(&b), 0);
+        for (int bad : {-1, 2, 7}) {
+            try {
+                list.GetObject(bad);
+                QFAIL("no error for a bad index");
+            } catch (const EStringListError& e) {
+                QCOMPARE(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(bad));
+            }
+        }
+        list.Clear();
+        QCOMPARE(list.Count(), 0);
+        QVERIFY_THROWS_EXCEPTION(EStringListError, list.Get(0));
+    }
+
+    void parsesEveryKindOfValue()
+    {
+        const TLayoutObject root = ParseLayout(QString::fromUtf8(
+            "object Form1: TForm1\n"
+            "  Caption = 'it''s'#65' '#25340 +\n"
+            "    ' joined'\n"
+            "  Left = -12\n"
+            "  BorderIcons = [biSystemMenu, biMinimize]\n"
+            "  Position = poScreenCenter\n"
+            "  object Box: TComboBox\n"
+            "    Items.Strings = (\n"
+            "      'a b'\n"
+            "      '拼')\n"
+            "  end\n"
+            "end\n"));
+        QCOMPARE(root.name, QStringLiteral("Form1"));
+        QCOMPARE(root.className, QStringLiteral("TForm1"));
+        QCOMPARE(root.properties.size(), size_t(4));
+        QCOMPARE(root.properties[0].second.text, QString::fromUtf8("it'sA 拼 joined"));
+        QCOMPARE(root.properties[1].second.number, -12);
+        QCOMPARE(root.properties[2].second.items, QStringList({"biSystemMenu", "biMinimize"}));
+        QCOMPARE(root.properties[3].second.text, QStringLiteral("poScreenCenter"));
+        QCOMPARE(root.children.size(), size_t(1));
+        QCOMPARE(root.children[0].properties[0].second.items,
+                 QStringList({"a b", QString::fromUtf8("拼")}));
+    }
+
+    void malformedLayoutsNameTheirLine_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no colon") << QByteArray("object Form1 TForm1\nend\n") << "Layout line 1:";
+        QTest::newRow("no equals") << QByteArray("object F: TForm\n  Left 3\nend\n") << "Layout line 2:";
+        QTest::newRow("open text") << QByteArray("object F: TForm\n\n  Caption = 'abc\nend\n") << "Layout line 3:";
+        QTest::newRow("no end") << QByteArray("object F: TForm\n  Left = 3\n") << "Layout line 3:";
+        QTest::newRow("trailing") << QByteArray("object F: TForm\nend\nend\n") << "Layout line 3:";
+    }
+    void malformedLayoutsNameTheirLine()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        try {
+            ParseLayout(QString::fromUtf8(text));
+            QFAIL("malformed layout accepted");
+        } catch (const EReadError& e) {
+            QVERIFY2(e.Message().startsWith(error), qPrintable(e.Message()));
+        }
+    }
+
+    void layoutBindsFieldsAndHandlersByName()
+    {
+        QTemporaryDir dir;
+        const QString file = LayoutFile(dir,
+            "object F: TLayoutForm\n"
+            "  ClientWidth = 300\n  ClientHeight = 200\n"
+            "  object Label1: TLabel\n    Left = 7\n    Top = 9\n    Caption = 'hi'\n"
+            "    OnClick = Clicked\n  end\nend\n");
+        TLayoutForm form(Application, file);
+        QVERIFY(form.Label1);
+        QCOMPARE(form.Label1->Left(), 7);
+        QCOMPARE(form.Label1->Caption(), QStringLiteral("hi"));
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+        QTest::mouseClick(form.Widget()->windowHandle(), Qt::LeftButton, {}, QPoint(9, 11));
+        QCOMPARE(form.clicks, 1);
+    }
+
+    void layoutRefusesWhatTheProgramLacks_data()
+    {
+        QTest::addColumn<QByteArray>("child");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("handler") << QByteArray("object L: TLabel\n OnClick = Missing\nend\n")
+                                 << "Error reading L.OnClick: No notify handler named Missing";
+        QTest::newRow("handler kind") << QByteArray("object L: TLabel\n OnMouseMove = Clicked\nend\n")
+                                      << "Error reading L.OnMouseMove: No mouse move handler named Clicked";
+        QTest::newRow("property") << QByteArray("object L: TLabel\n Colour = 3\nend\n")
+                                  << "Error reading L.Colour: Property Colour does not exist";
+        QTest::newRow("class") << QByteArray("object L: TButton\nend\n") << "Class TButton not found";
+        QTest::newRow("field type") << QByteArray("object Label1: TImage\nend\n")
+                                    << "Field Label1 has the wrong type";
+    }
+    void layoutRefusesWhatTheProgramLacks()
+    {
+        QFETCH(QByteArray, child);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString file = LayoutFile(dir, "object F: TLayoutForm\n" + child + "end\n");
+        try {
+            TLayoutForm form(Application, file);
+            QFAIL("layout accepted");
+        } catch (const EReadError& e) {
+            QCOMPARE(e.Message(), error);
+        }
+    }
+};
+
+PUZZLE_TEST_MAIN(TestToolkit)
+#include "tst_toolkit.moc"

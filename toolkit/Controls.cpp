@@ -1,0 +1,240 @@
+#include "toolkit/Controls.h"
+
+#include "toolkit/Dispatch.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Layout.h"
+
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+
+class TControlEvents final : public QObject {
+public:
+    explicit TControlEvents(TControl* control) : control_(control) {}
+    bool eventFilter(QObject*, QEvent* event) override { return control_->HandleEvent(event); }
+
+private:
+    TControl* control_;
+};
+
+namespace {
+
+bool IsFixedPitchName(const String& family)
+{
+    return family.contains(QLatin1String("Courier"), Qt::CaseInsensitive)
+        || family.contains(QLatin1String("Mono"), Qt::CaseInsensitive)
+        || family.contains(QLatin1String("Fixed"), Qt::CaseInsensitive);
+}
+
+String InstalledFamily(const String& wanted)
+{
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(wanted, Qt::CaseInsensitive))
+        return wanted;
+    // Stand-ins in order of likeness to the classic Windows faces.
+    static const char* const fixedPitch[] = {"Liberation Mono", "DejaVu Sans Mono",
+                                             "Noto Sans Mono", "WenQuanYi Zen Hei Mono"};
+    static const char* const sansSerif[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans",
+                                            "WenQuanYi Zen Hei"};
+    const bool fixed = IsFixedPitchName(wanted);
+    for (const char* candidate : fixed ? fixedPitch : sansSerif)
+        if (installed.contains(QLatin1String(candidate), Qt::CaseInsensitive))
+            return QLatin1String(candidate);
+    return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont
+                                           : QFontDatabase::GeneralFont).family();
+}
+
+TShiftState ShiftOf(const QMouseEvent* e)
+{
+    TShiftState s = 0;
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (m & Qt::ShiftModifier) s |= ssShift;
+    if (m & Qt::AltModifier) s |= ssAlt;
+    if (m & Qt::ControlModifier) s |= ssCtrl;
+    const Qt::MouseButtons b = e->buttons();
+    if (b & Qt::LeftButton) s |= ssLeft;
+    if (b & Qt::RightButton) s |= ssRight;
+    if (b & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+bool ButtonOf(const QMouseEvent* e, TMouseButton& button)
+{
+    switch (e->button()) {
+    case Qt::LeftButton: button = mbLeft; return true;
+    case Qt::RightButton: button = mbRight; return true;
+    case Qt::MiddleButton: button = mbMiddle; return true;
+    default: return false;
+    }
+}
+
+bool AsBool(const TLayoutValue& v)
+{
+    if (v.kind != TLayoutValue::Identifier
+        || (v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0
+            && v.text.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0))
+        throw EReadError(QStringLiteral("True or False expected"));
+    return v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+int AsInt(const TLayoutValue& v)
+{
+    if (v.kind != TLayoutValue::Integer)
+        throw EReadError(QStringLiteral("number expected"));
+    return static_cast<int>(v.number);
+}
+
+} // namespace
+
+QFont ResolveFont(const TFont& font)
+{
+    QFont q(InstalledFamily(font.Name));
+    q.setPixelSize(font.Height < 0 ? -font.Height : qMax(1, font.Height * 3 / 4));
+    if (IsFixedPitchName(font.Name))
+        q.setStyleHint(QFont::TypeWriter);
+    return q;
+}
+
+TControl::TControl(TComponent* owner, QWidget* widget)
+    : TComponent(owner), widget_(widget), events_(new TControlEvents(this))
+{
+    widget_->installEventFilter(events_);
+    // Each control answers for the mouse over itself; nothing it ignores
+    // may surface as an event of the window beneath.
+    widget_->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+TControl::~TControl()
+{
+    delete widget_;
+    delete events_;
+}
+
+int TControl::Left() const { return widget_->x(); }
+int TControl::Top() const { return widget_->y(); }
+int TControl::Width() const { return widget_->width(); }
+int TControl::Height() const { return widget_->height(); }
+void TControl::SetLeft(int value) { widget_->move(value, widget_->y()); }
+void TControl::SetTop(int value) { widget_->move(widget_->x(), value); }
+void TControl::SetWidth(int value) { widget_->resize(value, widget_->height()); }
+void TControl::SetHeight(int value) { widget_->resize(widget_->width(), value); }
+bool TControl::Enabled() const { return widget_->isEnabled(); }
+void TControl::SetEnabled(bool value) { widget_->setEnabled(value); }
+
+void TControl::SetVisible(bool value)
+{
+    visible_ = value;
+    // A control without a parent is not on screen yet; SetParent shows it.
+    if (parent_ || widget_->isWindow())
+        widget_->setVisible(value);
+}
+
+void TControl::SetParent(TWinControl* parent)
+{
+    parent_ = parent;
+    widget_->setParent(parent ? parent->Widget() : nullptr);
+    if (parent)
+        widget_->setVisible(visible_);
+}
+
+void TControl::BringToFront()
+{
+    widget_->raise();
+}
+
+void TControl::SetFont(const TFont& font)
+{
+    font_ = font;
+    widget_->setFont(ResolveFont(font));
+}
+
+bool TControl::HandleEvent(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+        return false;
+    auto* e = static_cast<QMouseEvent*>(event);
+    const QPoint at = e->position().toPoint();
+    const TShiftState shift = ShiftOf(e);
+    TMouseButton button = mbLeft;
+
+    if (type == QEvent::MouseMove) {
+        if (OnMouseMove)
+            Dispatch([&] { OnMouseMove(this, shift, at.x(), at.y()); });
+        return OwnsMouse();
+    }
+    if (!OwnsMouse() || !ButtonOf(e, button))
+        return false;
+
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        // The second press of a double-click never ends in a click.
+        pressed_ = button == mbLeft && type == QEvent::MouseButtonPress;
+        const TShiftState s = type == QEvent::MouseButtonDblClick ? shift | ssDouble : shift;
+        if (OnMouseDown)
+            Dispatch([&] { OnMouseDown(this, button, s, at.x(), at.y()); });
+        return true;
+    }
+
+    // Release: the click comes first, and only when let go over the control.
+    QPointer<QWidget> alive = widget_;
+    if (button == mbLeft) {
+        const bool click = pressed_ && ClicksOnRelease() && widget_->rect().contains(at);
+        pressed_ = false;
+        if (click && OnClick)
+            Dispatch([&] { OnClick(this); });
+    }
+    if (alive && OnMouseUp)
+        Dispatch([&] { OnMouseUp(this, button, shift, at.x(), at.y()); });
+    return true;
+}
+
+bool TControl::SetProperty(const String& name, const TLayoutValue& v)
+{
+    if (name == QLatin1String("Left")) SetLeft(AsInt(v));
+    else if (name == QLatin1String("Top")) SetTop(AsInt(v));
+    else if (name == QLatin1String("Width")) SetWidth(AsInt(v));
+    else if (name == QLatin1String("Height")) SetHeight(AsInt(v));
+    else if (name == QLatin1String("Visible")) SetVisible(AsBool(v));
+    else if (name == QLatin1String("Enabled")) SetEnabled(AsBool(v));
+    else if (name == QLatin1String("ParentFont")) {
+        if (AsBool(v))
+            widget_->setFont(QFont());
+    } else if (name == QLatin1String("Font.Name")) {
+        font_.Name = v.text;
+        SetFont(font_);
+    } else if (name == QLatin1String("Font.Height")) {
+        font_.Height = AsInt(v);
+        SetFont(font_);
+    } else if (name == QLatin1String("Font.Color")) {
+        font_.Color = v.kind == TLayoutValue::Identifier && v.text == QLatin1String("clWindowText")
+            ? clWindowText : static_cast<TColor>(AsInt(v));
+    } else if (name == QLatin1String("Font.Charset") || name == QLatin1String("Font.Style")) {
+        // Qt picks glyphs by Unicode; a character set has nothing to select.
+    } else
+        return false;
+    return true;
+}
+
+bool TControl::SetEvent(const String& name, const String& handler, const TPublished& published)
+{
+    if (name == QLatin1String("OnClick")) OnClick = published.Notify(handler);
+    else if (name == QLatin1String("OnMouseDown")) OnMouseDown = published.Mouse(handler);
+    else if (name == QLatin1String("OnMouseUp")) OnMouseUp = published.Mouse(handler);
+    else if (name == QLatin1String("OnMouseMove")) {
+        OnMouseMove = published.MouseMove(handler);
+        widget_->setMouseTracking(true);
+    } else
+        return false;
+    return true;
+}
+
+bool TWinControl::SetProperty(const String& name, const TLayoutValue& v)
+{
+    if (name == QLatin1String("TabOrder")) {
+        tabOrder_ = AsInt(v);
+        return true;
+    }
+    return TControl::SetProperty(name, v);
+}

@@ -1,0 +1,118 @@
+#pragma once
+#include "toolkit/Classes.h"
+#include "toolkit/Graphics.h"
+
+
+#include <functional>
+
+class QWidget;
+class QEvent;
+class QWidget;
+class QMouseEvent;
+struct TLayoutValue;
+class TPublished;
+class TWinControl;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Modifier keys and buttons held, plus the double-click mark.
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
+                      ssMiddle = 32, ssDouble = 64;
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+// A handler bound to an object, the way the class library's closures are.
+template <class T, class... A>
+auto Closure(T* object, void (T::*method)(A...))
+{
+    return [object, method](A... args) { (object->*method)(args...); };
+}
+
+struct TFont {
+    String Name = QStringLiteral("MS Sans Serif");
+    int Height = -11; // negative: character height in pixels
+    TColor Color = clWindowText;
+};
+
+// The Qt font for a layout font. Where the named family is not installed,
+// an installed family of the same kind (fixed-pitch or not) stands in.
+QFont ResolveFont(const TFont& font);
+
+// Anything with a place on a window. Events reach the handlers below through
+// the one dispatch point, so a handler's exception never leaves the toolkit.
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int value);
+    void SetTop(int value);
+    void SetWidth(int value);
+    void SetHeight(int value);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const;
+    void SetEnabled(bool value);
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent);
+    // Draw above every sibling (and take the mouse first where they overlap).
+    void BringToFront();
+
+    TFont* Font() { return &font_; }
+    void SetFont(const TFont& font);
+
+    TNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+
+    // The widget on screen; for the toolkit itself and for tests.
+    QWidget* Widget() const { return widget_; }
+
+    // Layout reading. Return false for names the control does not know.
+    virtual bool SetProperty(const String& name, const TLayoutValue& value);
+    virtual bool SetEvent(const String& name, const String& handler, const TPublished& published);
+
+protected:
+    TControl(TComponent* owner, QWidget* widget);
+
+    // Plain controls (labels, images) take the mouse themselves; windowed
+    // ones (check boxes, lists) let the widget work and only watch.
+    virtual bool OwnsMouse() const { return true; }
+    // Whether a left release at (x, y) counts as a click on this control.
+    virtual bool ClicksOnRelease() const { return true; }
+
+private:
+    friend class TControlEvents;
+    bool HandleEvent(QEvent* event);
+
+    QWidget* widget_; // ours; deleted with the control
+    TWinControl* parent_ = nullptr;
+    bool visible_ = true;
+    bool pressed_ = false;
+    TFont font_;
+    class TControlEvents* events_ = nullptr;
+};
+
+// A control that can hold the keyboard focus and other controls.
+class TWinControl : public TControl {
+public:
+    int TabOrder() const { return tabOrder_; }
+    bool SetProperty(const String& name, const TLayoutValue& value) override;
+
+protected:
+    using TControl::TControl;
+
+private:
+    int tabOrder_ = -1;
+};

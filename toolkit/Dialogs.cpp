@@ -1,0 +1,87 @@
+#include "toolkit/Dialogs.h"
+
+#include "toolkit/Forms.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+TModalUI::~TModalUI() = default;
+
+namespace {
+
+QWidget* DialogParent()
+{
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    return main && main->Widget()->isVisible() ? main->Widget() : nullptr;
+}
+
+void Box(QMessageBox::Icon icon, const String& caption, const String& text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, DialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+class QtModalUI final : public TModalUI {
+public:
+    void ErrorBox(const String& caption, const String& text) override
+    {
+        Box(QMessageBox::Critical, caption, text);
+    }
+    void Message(const String& caption, const String& text) override
+    {
+        Box(QMessageBox::NoIcon, caption, text);
+    }
+    bool OpenFile(TOpenPictureDialog& dialog, String& fileName) override
+    {
+        const String description = dialog.Filter.section(QLatin1Char('|'), 0, 0);
+        const String pattern = dialog.Filter.section(QLatin1Char('|'), 1, 1);
+        QFileDialog box(DialogParent());
+        box.setFileMode(QFileDialog::AnyFile);
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        box.setOption(QFileDialog::DontUseNativeDialog);
+        box.setNameFilter(description.contains(pattern) ? description
+                                                        : description + " (" + pattern + ")");
+        if (!dialog.FileName.isEmpty())
+            box.selectFile(dialog.FileName);
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return false;
+        fileName = box.selectedFiles().front();
+        return true;
+    }
+};
+
+TModalUI*& Installed()
+{
+    static TModalUI* ui = nullptr;
+    return ui;
+}
+
+} // namespace
+
+void SetModalUI(TModalUI* ui)
+{
+    Installed() = ui;
+}
+
+TModalUI& ModalUI()
+{
+    static QtModalUI real;
+    TModalUI* ui = Installed();
+    return ui ? *ui : real;
+}
+
+void ShowMessage(const String& text)
+{
+    ModalUI().Message(Application ? Application->Title : String(), text);
+}
+
+bool TOpenPictureDialog::Execute()
+{
+    String chosen;
+    if (!ModalUI().OpenFile(*this, chosen))
+        return false;
+    FileName = chosen;
+    return true;
+}

@@ -1,0 +1,105 @@
+#include "toolkit/ExtCtrls.h"
+
+#include "toolkit/Dispatch.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Layout.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+class ImageWidget final : public QWidget {
+public:
+    explicit ImageWidget(TPicture* picture) : picture_(picture)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (const TGraphic* g = picture_->Graphic()) {
+            QPainter p(this);
+            p.drawImage(QPoint(0, 0), g->Image());
+        }
+    }
+
+private:
+    TPicture* picture_;
+};
+
+} // namespace
+
+TImage::TImage(TComponent* owner) : TControl(owner, new ImageWidget(&picture_))
+{
+    Widget()->setMouseTracking(true);
+}
+
+TImage::~TImage() = default;
+
+TCanvas* TImage::Canvas()
+{
+    TBitmap* bitmap = picture_.Bitmap();
+    if (!bitmap) {
+        bitmap = picture_.CreateBitmap(Width(), Height());
+        QWidget* w = Widget();
+        bitmap->OnChange = [w] { w->update(); };
+        // A picture that covers the control paints every pixel itself.
+        w->setAttribute(Qt::WA_OpaquePaintEvent,
+                        bitmap->Width() >= w->width() && bitmap->Height() >= w->height());
+    }
+    return bitmap->Canvas();
+}
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(new QTimer)
+{
+    timer_->setInterval(1000);
+    timer_->start(); // enabled until told otherwise, like the class library's timer
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
+        if (OnTimer)
+            Dispatch([this] { OnTimer(this); });
+    });
+}
+
+TTimer::~TTimer()
+{
+    delete timer_;
+}
+
+bool TTimer::Enabled() const { return enabled_; }
+int TTimer::Interval() const { return timer_->interval(); }
+
+void TTimer::SetEnabled(bool value)
+{
+    enabled_ = value;
+    if (!value)
+        timer_->stop();
+    else if (!timer_->isActive())
+        timer_->start();
+}
+
+void TTimer::SetInterval(int ms)
+{
+    timer_->setInterval(ms);
+}
+
+bool TTimer::SetProperty(const String& name, const TLayoutValue& v)
+{
+    if (name == QLatin1String("Interval") && v.kind == TLayoutValue::Integer)
+        SetInterval(static_cast<int>(v.number));
+    else if (name == QLatin1String("Enabled") && v.kind == TLayoutValue::Identifier)
+        SetEnabled(v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
+    else
+        return false;
+    return true;
+}
+
+bool TTimer::SetEvent(const String& name, const String& handler, const TPublished& published)
+{
+    if (name != QLatin1String("OnTimer"))
+        return false;
+    OnTimer = published.Notify(handler);
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include "toolkit/Controls.h"
+
+class QTimer;
+
+// Shows its picture at its top left corner, unscaled.
+class TImage : public TControl {
+public:
+    explicit TImage(TComponent* owner);
+    ~TImage() override;
+
+    TPicture* Picture() { return &picture_; }
+    // Drawing on an image with no picture yet gives it a white bitmap of
+    // the control's size, kept from then on.
+    TCanvas* Canvas();
+
+private:
+    TPicture picture_;
+};
+
+// Ticks on the GUI thread while enabled. Enabling a running timer leaves its
+// rhythm alone.
+class TTimer : public TComponent {
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+
+    bool Enabled() const;
+    void SetEnabled(bool value);
+    int Interval() const;
+    void SetInterval(int ms);
+
+    TNotifyEvent OnTimer;
+
+    // Layout reading, as for controls.
+    bool SetProperty(const String& name, const TLayoutValue& value);
+    bool SetEvent(const String& name, const String& handler, const TPublished& published);
+
+private:
+    QTimer* timer_;
+    bool enabled_ = true;
+};

@@ -1,0 +1,294 @@
+#include "toolkit/Forms.h"
+
+#include "toolkit/Dialogs.h"
+#include "toolkit/Dispatch.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/Layout.h"
+#include "toolkit/StdCtrls.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QIcon>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+class FormWidget final : public QWidget {
+public:
+    explicit FormWidget(bool* centre) : centre_(centre) {}
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        if (*centre_ && !e->spontaneous()) {
+            *centre_ = false;
+            if (const QScreen* s = screen()) {
+                QRect frame = frameGeometry();
+                frame.moveCenter(s->availableGeometry().center());
+                move(frame.topLeft());
+            }
+        }
+        QWidget::showEvent(e);
+    }
+
+private:
+    bool* centre_;
+};
+
+const String& AsText(const TLayoutValue& v)
+{
+    if (v.kind != TLayoutValue::Text)
+        throw EReadError(QStringLiteral("text expected"));
+    return v.text;
+}
+
+// Components a layout may name, created on the form.
+TComponent* CreateComponent(const String& className, TForm* form)
+{
+    TControl* control = nullptr;
+    if (className == QLatin1String("TLabel")) control = new TLabel(form);
+    else if (className == QLatin1String("TImage")) control = new TImage(form);
+    else if (className == QLatin1String("TComboBox")) control = new TComboBox(form);
+    else if (className == QLatin1String("TCheckBox")) control = new TCheckBox(form);
+    else if (className == QLatin1String("TTimer")) return new TTimer(form);
+    else if (className == QLatin1String("TOpenPictureDialog")) return new TOpenPictureDialog(form);
+    else throw EReadError(QStringLiteral("Class %1 not found").arg(className));
+    control->SetParent(form);
+    return control;
+}
+
+bool SetComponentProperty(TComponent* c, const String& name, const TLayoutValue& v)
+{
+    if (auto* control = dynamic_cast<TControl*>(c))
+        return control->SetProperty(name, v);
+    if (auto* timer = dynamic_cast<TTimer*>(c))
+        return timer->SetProperty(name, v);
+    if (auto* dialog = dynamic_cast<TOpenPictureDialog*>(c)) {
+        if (name == QLatin1String("Filter")) {
+            dialog->Filter = AsText(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SetComponentEvent(TComponent* c, const String& name, const String& handler,
+                       const TPublished& published)
+{
+    if (auto* control = dynamic_cast<TControl*>(c))
+        return control->SetEvent(name, handler, published);
+    if (auto* timer = dynamic_cast<TTimer*>(c))
+        return timer->SetEvent(name, handler, published);
+    return false;
+}
+
+void ApplyProperties(TComponent* c, const TLayoutObject& object, const TPublished& published)
+{
+    for (const auto& [name, value] : object.properties) {
+        bool known;
+        try {
+            known = name.startsWith(QLatin1String("On"))
+                ? value.kind == TLayoutValue::Identifier
+                      && SetComponentEvent(c, name, value.text, published)
+                : SetComponentProperty(c, name, value);
+        } catch (const EReadError& e) {
+            throw EReadError(QStringLiteral("Error reading %1.%2: %3")
+                                 .arg(object.name, name, e.Message()));
+        }
+        if (!known)
+            throw EReadError(QStringLiteral("Error reading %1.%2: Property %2 does not exist")
+                                 .arg(object.name, name));
+    }
+}
+
+} // namespace
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget(&centre_))
+{
+    QWidget* w = Widget();
+    w->setAttribute(Qt::WA_NoMousePropagation, false);
+    w->setMouseTracking(true);
+    w->setAutoFillBackground(true);
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, ToQColor(clBtnFace));
+    w->setPalette(palette);
+    w->setFont(ResolveFont(*Font()));
+}
+
+TForm::~TForm()
+{
+    // Controls first: they are children of our widget, which goes with TControl.
+    DestroyComponents();
+    if (Application)
+        Application->FormDestroyed(this);
+}
+
+String TForm::Caption() const { return Widget()->windowTitle(); }
+void TForm::SetCaption(const String& text) { Widget()->setWindowTitle(text); }
+
+void TForm::Show()
+{
+    SetVisible(true);
+    Widget()->activateWindow();
+}
+
+void TForm::Close()
+{
+    Widget()->close();
+}
+
+bool TForm::SetProperty(const String& name, const TLayoutValue& v)
+{
+    QWidget* w = Widget();
+    if (name == QLatin1String("Caption")) {
+        SetCaption(AsText(v));
+    } else if (name == QLatin1String("ClientWidth")) {
+        w->resize(static_cast<int>(v.number), w->height());
+    } else if (name == QLatin1String("ClientHeight")) {
+        w->resize(w->width(), static_cast<int>(v.number));
+    } else if (name == QLatin1String("BorderStyle")) {
+        fixedSize_ = v.text == QLatin1String("bsSingle"); // applied once the size is read
+    } else if (name == QLatin1String("BorderIcons")) {
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (v.items.contains(QLatin1String("biSystemMenu")))
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (v.items.contains(QLatin1String("biMinimize")))
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (v.items.contains(QLatin1String("biMaximize")))
+            flags |= Qt::WindowMaximizeButtonHint;
+        w->setWindowFlags(flags);
+    } else if (name == QLatin1String("Position")) {
+        centre_ = v.text == QLatin1String("poScreenCenter");
+    } else if (name == QLatin1String("Color")) {
+        // Only the system's button face is used; the constructor set it.
+        if (v.text != QLatin1String("clBtnFace"))
+            throw EReadError(QStringLiteral("unsupported colour %1").arg(v.text));
+    } else if (name == QLatin1String("Icon")) {
+        const QIcon icon(layoutFolder_ + AsText(v));
+        if (icon.isNull())
+            throw EReadError(QStringLiteral("icon %1 not found").arg(v.text));
+        w->setWindowIcon(icon);
+    } else if (name == QLatin1String("PixelsPerInch") || name == QLatin1String("TextHeight")) {
+        // The layout is in pixels at 96 per inch; Qt scales for other screens.
+    } else {
+        return TWinControl::SetProperty(name, v);
+    }
+    return true;
+}
+
+void TForm::ReadLayout(const String& resource, const TPublished& published)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReadError(QStringLiteral("Resource %1 not found").arg(resource));
+    layoutFolder_ = resource.left(resource.lastIndexOf(QLatin1Char('/')) + 1);
+    const TLayoutObject root = ParseLayout(String::fromUtf8(file.readAll()));
+
+    SetName(root.name);
+    ApplyProperties(this, root, published);
+    for (const TLayoutObject& child : root.children) {
+        if (!child.children.empty())
+            throw EReadError(QStringLiteral("%1 cannot hold other components").arg(child.name));
+        TComponent* c = CreateComponent(child.className, this);
+        c->SetName(child.name);
+        ApplyProperties(c, child, published);
+        published.AssignField(child.name, c);
+    }
+    ApplyTabOrder();
+    if (fixedSize_)
+        Widget()->setFixedSize(Widget()->size());
+}
+
+void TForm::ApplyTabOrder()
+{
+    // Only controls with a tab position take the focus, in that order.
+    std::vector<TWinControl*> order;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(Components(i));
+        if (!control)
+            continue;
+        auto* win = dynamic_cast<TWinControl*>(control);
+        if (win && win->TabOrder() >= 0)
+            order.push_back(win);
+        else
+            control->Widget()->setFocusPolicy(Qt::NoFocus);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i]->Widget(), order[i + 1]->Widget());
+    if (!order.empty())
+        order.front()->Widget()->setFocus();
+}
+
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
+{
+    // The game reads no command line; Qt gets only the program name.
+    (void)argc;
+    if (!QApplication::instance())
+        ownApp_ = std::make_unique<QApplication>(argc_, argv);
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents(); // forms before the QApplication they live in
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::FormDestroyed(const TForm* form)
+{
+    if (mainForm_ == form)
+        mainForm_ = nullptr;
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    QApplication::exec();
+}
+
+void TApplication::ShowException(const Exception* e)
+{
+    String text = e->Message();
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    ModalUI().ErrorBox(Title, text);
+}
+
+String TApplication::ExeName() const
+{
+    return exeName_.isEmpty() ? QCoreApplication::applicationFilePath() : exeName_;
+}
+
+void Dispatch(const std::function<void()>& handler) noexcept
+{
+    try {
+        try {
+            handler();
+        } catch (const Exception& e) {
+            if (Application)
+                Application->ShowException(&e);
+        } catch (const std::exception& e) {
+            const Exception wrapped(String::fromUtf8(e.what()));
+            if (Application)
+                Application->ShowException(&wrapped);
+        } catch (...) {
+            const Exception wrapped(QStringLiteral("Unexpected error"));
+            if (Application)
+                Application->ShowException(&wrapped);
+        }
+    } catch (...) {
+        // Showing the box itself failed (out of memory, say): nothing more
+        // can be done, and unwinding into Qt would be worse.
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include "toolkit/Controls.h"
+#include "toolkit/Exceptions.h"
+
+#include <memory>
+#include <vector>
+
+class QApplication;
+class TPublished;
+
+// A top-level window built from a layout description.
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    String Caption() const;
+    void SetCaption(const String& text);
+    int ClientWidth() const { return Width(); }
+    int ClientHeight() const { return Height(); }
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    // Qt paints every window through a back buffer; the flag is kept only
+    // so that the form reports what it was asked for.
+    void SetDoubleBuffered(bool value) { doubleBuffered_ = value; }
+
+    void Show();
+    void Close();
+
+    bool SetProperty(const String& name, const TLayoutValue& value) override;
+
+protected:
+    // Creates the layout's components, sets their properties, stores them
+    // in the published fields and binds their events to the published
+    // handlers by name. Raises EReadError for anything it does not know.
+    void ReadLayout(const String& resource, const TPublished& published);
+
+private:
+    void ApplyTabOrder();
+
+    String layoutFolder_;
+    bool doubleBuffered_ = false;
+    bool centre_ = false;
+    bool fixedSize_ = false;
+};
+
+class TApplication : public TComponent {
+public:
+    // Adopts a QApplication that already exists (tests make their own).
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    void Initialize() {}
+    String Title;
+
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        reference = nullptr;
+        auto* form = new T(this); // owned by us from here on
+        if (!mainForm_)
+            mainForm_ = form;
+        reference = form;
+    }
+    // Shows the main form and runs the event loop until it closes.
+    void Run();
+    TForm* MainForm() const { return mainForm_; }
+    // Called by a form as it goes, so that no one refers to it afterwards.
+    void FormDestroyed(const TForm* form);
+
+    // The standard error box: the message (a full stop added after a
+    // letter or digit), the title as caption, a stop icon, one OK.
+    void ShowException(const Exception* e);
+
+    // Full path of the running program. SetExeName stands in another path,
+    // for tests that must run the game from a folder of their own.
+    String ExeName() const;
+    void SetExeName(const String& path) { exeName_ = path; }
+
+private:
+    std::unique_ptr<QApplication> ownApp_;
+    int argc_ = 1;
+    TForm* mainForm_ = nullptr;
+    String exeName_;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,132 @@
+#include "toolkit/StdCtrls.h"
+
+#include "toolkit/Dispatch.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Layout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+bool IsTrue(const TLayoutValue& v)
+{
+    return v.kind == TLayoutValue::Identifier
+        && v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+const String& AsText(const TLayoutValue& v)
+{
+    if (v.kind != TLayoutValue::Text)
+        throw EReadError(QStringLiteral("text expected"));
+    return v.text;
+}
+
+} // namespace
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
+{
+    auto* label = static_cast<QLabel*>(Widget());
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+String TLabel::Caption() const
+{
+    return static_cast<QLabel*>(Widget())->text();
+}
+
+void TLabel::SetCaption(const String& text)
+{
+    auto* label = static_cast<QLabel*>(Widget());
+    label->setText(text);
+    if (autoSize_)
+        label->resize(label->sizeHint());
+}
+
+void TLabel::SetAutoSize(bool value)
+{
+    autoSize_ = value;
+    if (value)
+        Widget()->resize(Widget()->sizeHint());
+}
+
+void TLabel::SetWordWrap(bool value)
+{
+    static_cast<QLabel*>(Widget())->setWordWrap(value);
+}
+
+bool TLabel::SetProperty(const String& name, const TLayoutValue& v)
+{
+    if (name == QLatin1String("Caption")) SetCaption(AsText(v));
+    else if (name == QLatin1String("AutoSize")) SetAutoSize(IsTrue(v));
+    else if (name == QLatin1String("WordWrap")) SetWordWrap(IsTrue(v));
+    else return TControl::SetProperty(name, v);
+    return true;
+}
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox)
+{
+    auto* box = static_cast<QComboBox*>(Widget());
+    QObject::connect(box, &QComboBox::activated, box, [this](int) {
+        if (OnChange)
+            Dispatch([this] { OnChange(this); });
+    });
+}
+
+int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
+String TComboBox::Text() const { return static_cast<QComboBox*>(Widget())->currentText(); }
+int TComboBox::ItemCount() const { return static_cast<QComboBox*>(Widget())->count(); }
+
+void TComboBox::SetItemIndex(int index)
+{
+    static_cast<QComboBox*>(Widget())->setCurrentIndex(index);
+}
+
+bool TComboBox::SetProperty(const String& name, const TLayoutValue& v)
+{
+    if (name == QLatin1String("Items.Strings")) {
+        auto* box = static_cast<QComboBox*>(Widget());
+        box->clear();
+        box->addItems(v.items);
+        box->setCurrentIndex(-1);
+    } else if (name == QLatin1String("Style") || name == QLatin1String("ItemHeight")) {
+        // Always a choice-only list; Qt sizes its items from the font.
+    } else
+        return TWinControl::SetProperty(name, v);
+    return true;
+}
+
+bool TComboBox::SetEvent(const String& name, const String& handler, const TPublished& published)
+{
+    if (name == QLatin1String("OnChange")) {
+        OnChange = published.Notify(handler);
+        return true;
+    }
+    return TWinControl::SetEvent(name, handler, published);
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, new QCheckBox)
+{
+    auto* box = static_cast<QCheckBox*>(Widget());
+    QObject::connect(box, &QCheckBox::clicked, box, [this](bool) {
+        if (OnClick)
+            Dispatch([this] { OnClick(this); });
+    });
+}
+
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setChecked(value); }
+String TCheckBox::Caption() const { return static_cast<QCheckBox*>(Widget())->text(); }
+
+bool TCheckBox::SetProperty(const String& name, const TLayoutValue& v)
+{
+    if (name == QLatin1String("Caption"))
+        static_cast<QCheckBox*>(Widget())->setText(AsText(v));
+    else if (name == QLatin1String("Checked") || name == QLatin1String("State"))
+        SetChecked(IsTrue(v) || (v.kind == TLayoutValue::Identifier && v.text == QLatin1String("cbChecked")));
+    else
+        return TWinControl::SetProperty(name, v);
+    return true;
+}

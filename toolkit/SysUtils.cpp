@@ -1,0 +1,123 @@
+#include "toolkit/SysUtils.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLocale>
+
+#include <cmath>
+#include <random>
+
+TSystemClock::~TSystemClock() = default;
+
+namespace {
+
+class RealClock final : public TSystemClock {
+public:
+    RealClock() { monotonic_.start(); }
+
+    TDateTime Now() override
+    {
+        // Local time as its own calendar reading, so days line up with the
+        // class library's date-time values.
+        const QDateTime local = QDateTime::currentDateTime();
+        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+        const QDateTime asUtc(local.date(), local.time(), Qt::UTC);
+        return static_cast<double>(epoch.msecsTo(asUtc)) / 86'400'000.0;
+    }
+
+    std::uint32_t TickCount() override
+    {
+        return static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch());
+    }
+
+    std::int64_t MonotonicMs() override { return monotonic_.elapsed(); }
+
+private:
+    QElapsedTimer monotonic_;
+};
+
+TSystemClock*& InstalledClock()
+{
+    static TSystemClock* clock = nullptr;
+    return clock;
+}
+
+TSystemClock& Clock()
+{
+    static RealClock real;
+    TSystemClock* installed = InstalledClock();
+    return installed ? *installed : real;
+}
+
+std::mt19937& Generator()
+{
+    static std::mt19937 generator;
+    return generator;
+}
+
+String TwoDigits(std::int64_t value)
+{
+    return String::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+void SetSystemClock(TSystemClock* clock)
+{
+    InstalledClock() = clock;
+}
+
+TDateTime Now()
+{
+    return Clock().Now();
+}
+
+std::uint32_t GetTickCount()
+{
+    return Clock().TickCount();
+}
+
+std::int64_t MonotonicMs()
+{
+    return Clock().MonotonicMs();
+}
+
+String TimeSeparator()
+{
+    // Qt has no separate setting; the locale's short time format carries it.
+    const String format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    for (const QChar c : format)
+        if (!c.isLetter() && !c.isSpace())
+            return String(c);
+    return QStringLiteral(":");
+}
+
+String FormatElapsed(TDateTime span)
+{
+    constexpr std::int64_t msPerDay = 86'400'000;
+    std::int64_t ms = std::llround(span * static_cast<double>(msPerDay));
+    if (ms < 0)
+        ms = -ms;
+    ms %= msPerDay;
+    const String sep = TimeSeparator();
+    return TwoDigits(ms / 3'600'000) + sep + TwoDigits(ms / 60'000 % 60) + sep
+        + TwoDigits(ms / 1000 % 60);
+}
+
+String ExtractFilePath(const String& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void RandSeed(std::uint32_t seed)
+{
+    Generator().seed(seed);
+}
+
+int Random(int range)
+{
+    // A plain modulo of the 31-bit draw, as the shuffle has always done; the
+    // bias is below one in ten million for our boards.
+    const std::uint32_t draw = Generator()() >> 1;
+    return static_cast<int>(draw % static_cast<std::uint32_t>(range));
+}

@@ -1,0 +1,87 @@
+#pragma once
+#include "toolkit/Classes.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/Forms.h"
+#include "toolkit/StdCtrls.h"
+#include "toolkit/SysUtils.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// The one window of the game. The board's state and rules live here beside
+// the controls; board/ holds the board's methods, window/ the handlers.
+class TForm1 : public TForm {
+public: // components of the layout, stored by name when it is read
+    TOpenPictureDialog* OpenPictureDialog1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TComboBox* ComboBox1 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label2 = nullptr;
+    TTimer* Timer1 = nullptr;
+    TImage* Image1 = nullptr;
+    TImage* Image2 = nullptr;
+    TCheckBox* CheckBox1 = nullptr;
+    TCheckBox* CheckBox2 = nullptr;
+    TCheckBox* CheckBox3 = nullptr;
+    TCheckBox* CheckBox4 = nullptr;
+    TComboBox* ComboBox2 = nullptr;
+
+    // Handlers, bound by name from the layout or by code to the tiles.
+    void ComboBox1Change(TObject* Sender);
+    void ComboBox2Change(TObject* Sender);
+    void MyImageClick(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void CheckBox1Click(TObject* Sender);
+    void CheckBox2Click(TObject* Sender);
+    void ImageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void CheckBox3Click(TObject* Sender);
+
+private:
+    // One entry per cell, row-major: the label of the tile standing there
+    // and the tile itself. Refers to the tiles; the form owns them.
+    std::unique_ptr<TStringList> Tiles;
+    std::int32_t BlankIndex = 0;
+    std::int32_t Cuts = 0;
+    // Cells that may slide into the blank: left, right, up, down; -1 = none.
+    std::array<std::int32_t, 4> Neighbours{};
+    TDateTime StartTime = 0;
+    // Counts the clock from the start of the game, immune to clock changes.
+    std::int64_t StartTick = 0;
+    String PictureFile;
+    std::int32_t LastLevel = 0;
+    bool Dragging = false;
+    std::int32_t DragIndex = 0;
+    std::int32_t GrabX = 0, GrabY = 0;
+    std::int32_t HomeLeft = 0, HomeTop = 0;
+    bool DropPending = false;
+    bool Finished = false;
+
+    void FindNeighbours();
+    void SwapTiles(int a, int b);
+    void ShowTileOrder();
+    void CheckFinished();
+    void SplitPicture(const String& FileName);
+
+    // Deals the tiles of a fresh board until it is a game sliding can win.
+    void Shuffle();
+    // Every label in its home cell.
+    bool TilesInOrder() const;
+    String BuiltInPicture(int level) const;
+    // A new game from the file; if it fails, both lists go back to what the
+    // game still on the board was built from, and the error travels on.
+    void StartGame(const String& fileName);
+    void ShowChoicesOfCurrentGame();
+
+    friend struct TForm1Inspector; // tests read the board through it
+
+public:
+    explicit TForm1(TComponent* Owner);
+    ~TForm1() override;
+};
+
+extern TForm1* Form1;

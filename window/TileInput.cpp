@@ -1,0 +1,77 @@
+// The player's mouse on the tiles: slides in slide mode, drags and drops in
+// free-move mode.
+#include "window/TForm1.h"
+
+void TForm1::MyImageClick(TObject* Sender)
+{
+    if (Finished || CheckBox3->Checked())
+        return;
+    const int c = Tiles->IndexOfObject(Sender);
+    if (c == -1)
+        return;
+    bool neighbour = false;
+    for (const int slot : Neighbours)
+        neighbour = neighbour || (slot != -1 && slot == c);
+    if (!neighbour)
+        return;
+    SwapTiles(BlankIndex, c);
+    BlankIndex = c;
+    FindNeighbours();
+    ShowTileOrder();
+    CheckFinished();
+}
+
+void TForm1::ImageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Finished || !CheckBox3->Checked() || Button != mbLeft)
+        return;
+    auto* tile = static_cast<TControl*>(Sender);
+    Dragging = true;
+    GrabX = tile->Width() / 2;
+    GrabY = tile->Height() / 2;
+    DragIndex = Tiles->IndexOfObject(Sender);
+    HomeLeft = tile->Left();
+    HomeTop = tile->Top();
+    tile->BringToFront();
+    ImageMouseMove(Sender, Shift, X, Y);
+}
+
+void TForm1::ImageMouseMove(TObject* Sender, TShiftState /*Shift*/, int X, int Y)
+{
+    if (Finished || !CheckBox3->Checked())
+        return;
+    auto* tile = static_cast<TControl*>(Sender);
+    if (Dragging) {
+        tile->SetLeft(tile->Left() + X - GrabX);
+        tile->SetTop(tile->Top() + Y - GrabY);
+    }
+    if (DropPending) {
+        const int t = Tiles->IndexOfObject(Sender);
+        SwapTiles(DragIndex, t);
+        DropPending = false;
+        ShowTileOrder();
+        CheckFinished();
+    }
+}
+
+void TForm1::ImageMouseUp(TObject* Sender, TMouseButton Button, TShiftState /*Shift*/, int /*X*/,
+                          int /*Y*/)
+{
+    if (Finished || !CheckBox3->Checked() || Button != mbLeft)
+        return;
+    auto* tile = static_cast<TControl*>(Sender);
+    tile->SetLeft(HomeLeft);
+    tile->SetTop(HomeTop);
+    Dragging = false;
+    DropPending = true;
+}
+
+void TForm1::FormMouseMove(TObject* /*Sender*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/)
+{
+    DropPending = false;
+}
+
+void TForm1::CheckBox3Click(TObject* /*Sender*/)
+{
+    static_cast<TControl*>(Tiles->GetObject(BlankIndex))->SetVisible(CheckBox3->Checked());
+}
