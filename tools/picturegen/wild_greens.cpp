@@ -22,7 +22,7 @@ void basket(Image& im) {
             if (w < 0) {
                 // Shadowy depths of the heap, seen only through gaps between leaves.
                 double n = fbm(x / 20.0, y / 20.0, 501, 3);
-                c = mix(rgb8(22, 34, 18), rgb8(58, 74, 34), n);
+                c = mix(rgb8(30, 44, 22), rgb8(70, 88, 40), n);
             } else {
                 // Wicker: staggered pillows of cane, rows following the rim's curve.
                 double row = w / 12.0;
@@ -248,7 +248,7 @@ void drawGreen(Image& im, Rng& rng, Kind kind, V2 at, double ang, double depth) 
             lk.fold = 0.14;
             lk.brightness = depth;
             double L = rng.range(100, 150);
-            drawStem(im, curvedPath(at - dir(ang) * 30.0, ang, 32, 0, 4), 2.4, 2.2, rgb8(190, 214, 170) * depth, sh);
+            drawStem(im, curvedPath(at - dir(ang) * 30.0, ang, 32, 0, 4), 2.4, 2.2, rgb8(168, 196, 140) * depth, sh);
             drawLeaf(im, broadBladeOutline(), {at, ang, L, L * rng.range(0.26, 0.34), rng.sym(0.12)}, lk, sh, so);
             break;
         }
@@ -389,7 +389,7 @@ Image drawWildGreens() {
     for (int i = 0; i < count; ++i) {
         double x = rng.range(-40, W + 40);
         double y = rng.range(-40, rimY(x) + 5);
-        double depth = 0.74 + 0.36 * double(i) / count;
+        double depth = 0.8 + 0.32 * double(i) / count;
         drawGreen(im, rng, pickKind(rng), {x, y}, rng.range(0, 2 * kPi), depth);
         if (i == flowersAt) {
             for (int k = 0; k < 6; ++k) {
