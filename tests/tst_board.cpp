@@ -12,17 +12,6 @@ using I = TForm1Inspector;
 
 namespace {
 
-// Cells 0..N*N-1 brought home by exchanges, blank tile included.
-void PutInOrder(TForm1& f)
-{
-    TStringList& tiles = I::Tiles(f);
-    for (int i = 0; i < tiles.Count(); ++i)
-        for (int j = i; j < tiles.Count(); ++j)
-            if (tiles.Get(j) == QString::number(i + 1))
-                I::SwapTiles(f, i, j);
-    I::SetBlankIndex(f, tiles.Count() - 1);
-}
-
 int CutsIndex(int n)
 {
     return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3;
@@ -169,12 +158,12 @@ private slots:
     void orderTextIsAGridOfTwoCharacterFields()
     {
         TForm1& f3 = Game(3);
-        PutInOrder(f3);
+        I::PutInOrder(f3);
         I::ShowTileOrder(f3);
         QCOMPARE(f3.Label3->Caption(), QStringLiteral(" 1  2  3\n 4  5  6\n 7  8  9\n"));
 
         TForm1& f9 = Game(9);
-        PutInOrder(f9);
+        I::PutInOrder(f9);
         I::ShowTileOrder(f9);
         const QStringList lines = f9.Label3->Caption().split('\n');
         QCOMPARE(lines.size(), 10); // every line ends with a line feed
@@ -183,7 +172,7 @@ private slots:
         QVERIFY(lines.last().isEmpty());
 
         TForm1& f4 = Game(4);
-        PutInOrder(f4);
+        I::PutInOrder(f4);
         I::SwapTiles(f4, 0, 9);  // label 10 to cell 0
         I::SwapTiles(f4, 2, 14); // label 15 to cell 2
         I::SwapTiles(f4, 3, 9);  // label 1 (now in cell 9) to cell 3
@@ -194,7 +183,7 @@ private slots:
     void completionComesOnlyFromTheTest()
     {
         TForm1& f = Game(3);
-        PutInOrder(f);
+        I::PutInOrder(f);
         I::SwapTiles(f, 0, 1);
         ui.messages.clear();
         I::CheckFinished(f); // one label out of place: the game goes on

@@ -6,6 +6,7 @@
 #include "toolkit/Layout.h"
 
 #include <QTemporaryFile>
+#include <QWindow>
 
 namespace {
 
@@ -14,13 +15,28 @@ class TLayoutForm : public TForm {
 public:
     TLabel* Label1 = nullptr;
     int clicks = 0;
-    void Clicked(TObject*) { ++clicks; }
+    QStringList events; // what the label heard, in order
+    void Clicked(TObject*)
+    {
+        ++clicks;
+        events << "click";
+    }
+    void Down(TObject*, TMouseButton b, TShiftState s, int x, int y)
+    {
+        events << QString("down %1%2 %3,%4").arg(b).arg(s & ssDouble ? " double" : "").arg(x).arg(y);
+    }
+    void Up(TObject*, TMouseButton b, TShiftState, int x, int y)
+    {
+        events << QString("up %1 %2,%3").arg(b).arg(x).arg(y);
+    }
 
     TLayoutForm(TComponent* owner, const QString& file) : TForm(owner)
     {
         TPublished published;
         published.Field("Label1", Label1);
         published.Method("Clicked", this, &TLayoutForm::Clicked);
+        published.Method("Down", this, &TLayoutForm::Down);
+        published.Method("Up", this, &TLayoutForm::Up);
         ReadLayout(file, published);
     }
 };
@@ -162,6 +178,46 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
         QTest::mouseClick(form.Widget()->windowHandle(), Qt::LeftButton, {}, QPoint(9, 11));
         QCOMPARE(form.clicks, 1);
+    }
+
+    void clicksComeBeforeTheReleaseAndOnlyOverTheControl()
+    {
+        QTemporaryDir dir;
+        const QString file = LayoutFile(dir,
+            "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+            "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
+            "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
+            "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n");
+        TLayoutForm form(Application, file);
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+        QWindow* w = form.Widget()->windowHandle();
+        const QPoint inside(15, 15);
+
+        QTest::mouseClick(w, Qt::LeftButton, {}, inside);
+        QCOMPARE(form.events, QStringList({"down 0 5,5", "click", "up 0 5,5"}));
+        form.events.clear();
+        QTest::mouseDClick(w, Qt::LeftButton, {}, inside);
+        QCOMPARE(form.events, QStringList({"down 0 5,5", "click", "up 0 5,5",
+                                           "down 0 double 5,5", "up 0 5,5"}));
+        form.events.clear();
+        // Let go elsewhere: the label keeps the mouse, but there is no click.
+        QTest::mousePress(w, Qt::LeftButton, {}, inside);
+        QTest::mouseMove(w, QPoint(200, 150));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(200, 150));
+        QCOMPARE(form.events, QStringList({"down 0 5,5", "up 0 190,140"}));
+        form.events.clear();
+        QTest::mouseClick(w, Qt::RightButton, {}, inside);
+        QCOMPARE(form.events, QStringList({"down 1 5,5", "up 1 5,5"}));
+        form.events.clear();
+        // Without capture, another button's release over the window is not the label's.
+        QTest::mousePress(w, Qt::MiddleButton, {}, inside);
+        QTest::mouseRelease(w, Qt::MiddleButton, {}, QPoint(200, 150));
+        QCOMPARE(form.events, QStringList({"down 2 5,5"}));
+        form.Label1->Hide();
+        form.events.clear();
+        QTest::mouseClick(w, Qt::LeftButton, {}, inside);
+        QVERIFY(form.events.isEmpty()); // a hidden control hears nothing
     }
 
     void layoutRefusesWhatTheProgramLacks_data()

@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QMouseEvent>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -100,6 +101,7 @@ TControl::TControl(TComponent* owner, QWidget* widget)
     : TComponent(owner), widget_(widget), events_(new TControlEvents(this))
 {
     widget_->installEventFilter(events_);
+    Registry().insert(widget_, this);
     // Each control answers for the mouse over itself; nothing it ignores
     // may surface as an event of the window beneath.
     widget_->setAttribute(Qt::WA_NoMousePropagation);
@@ -107,6 +109,7 @@ TControl::TControl(TComponent* owner, QWidget* widget)
 
 TControl::~TControl()
 {
+    Registry().remove(widget_);
     delete widget_;
     delete events_;
 }
@@ -149,6 +152,45 @@ void TControl::SetFont(const TFont& font)
     widget_->setFont(ResolveFont(font));
 }
 
+QHash<const QWidget*, TControl*>& TControl::Registry()
+{
+    static QHash<const QWidget*, TControl*> controls;
+    return controls;
+}
+
+TControl* TControl::ControlAt(const QPoint& global) const
+{
+    QWidget* window = widget_->window();
+    const QPoint inWindow = window->mapFromGlobal(global);
+    if (!window->rect().contains(inWindow))
+        return nullptr;
+    // childAt skips hidden widgets: what lies beneath them gets the event.
+    for (QWidget* w = window->childAt(inWindow); w; w = w->parentWidget())
+        if (TControl* c = Registry().value(w))
+            return c;
+    return Registry().value(window);
+}
+
+void TControl::MouseMovedTo(const QPoint& global, TShiftState shift)
+{
+    if (!OnMouseMove)
+        return;
+    const QPoint at = widget_->mapFromGlobal(global);
+    Dispatch([&] { OnMouseMove(this, shift, at.x(), at.y()); });
+}
+
+void TControl::MouseMoveAfterRelease(const QPoint& global, TShiftState shift)
+{
+    // The player has let go: what lies under the pointer hears of it now,
+    // not at some later move. Where nothing there takes mouse moves (a list,
+    // a plain check box, or outside the window), the window itself does.
+    TControl* under = ControlAt(global);
+    if (!under || !under->OnMouseMove)
+        under = Registry().value(widget_->window());
+    if (under)
+        under->MouseMovedTo(global, shift);
+}
+
 bool TControl::HandleEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -157,12 +199,23 @@ bool TControl::HandleEvent(QEvent* event)
         return false;
     auto* e = static_cast<QMouseEvent*>(event);
     const QPoint at = e->position().toPoint();
+    const QPoint global = e->globalPosition().toPoint();
     const TShiftState shift = ShiftOf(e);
     TMouseButton button = mbLeft;
 
     if (type == QEvent::MouseMove) {
-        if (OnMouseMove)
-            Dispatch([&] { OnMouseMove(this, shift, at.x(), at.y()); });
+        // Only the left button captures the mouse. Qt grabs for any button,
+        // so a move with just another button held goes where the pointer is.
+        const Qt::MouseButtons held = e->buttons();
+        if (held != Qt::NoButton && !(held & Qt::LeftButton)) {
+            TControl* under = ControlAt(global);
+            if (under != this) {
+                if (under)
+                    under->MouseMovedTo(global, shift);
+                return OwnsMouse();
+            }
+        }
+        MouseMovedTo(global, shift);
         return OwnsMouse();
     }
     if (!OwnsMouse() || !ButtonOf(e, button))
@@ -177,16 +230,28 @@ bool TControl::HandleEvent(QEvent* event)
         return true;
     }
 
-    // Release: the click comes first, and only when let go over the control.
+    // Release. Without capture, another button's release belongs to what
+    // lies under the pointer.
+    TControl* target = this;
+    if (button != mbLeft && !widget_->rect().contains(at)) {
+        target = ControlAt(global);
+        if (!target || !target->OwnsMouse())
+            return true;
+    }
     QPointer<QWidget> alive = widget_;
     if (button == mbLeft) {
+        // The click comes first, and only when let go over the control.
         const bool click = pressed_ && ClicksOnRelease() && widget_->rect().contains(at);
         pressed_ = false;
         if (click && OnClick)
             Dispatch([&] { OnClick(this); });
     }
-    if (alive && OnMouseUp)
-        Dispatch([&] { OnMouseUp(this, button, shift, at.x(), at.y()); });
+    if (alive && target->OnMouseUp) {
+        const QPoint local = target->widget_->mapFromGlobal(global);
+        Dispatch([&] { target->OnMouseUp(target, button, shift, local.x(), local.y()); });
+    }
+    if (alive)
+        MouseMoveAfterRelease(global, shift);
     return true;
 }
 

@@ -7,6 +7,8 @@
 
 class QWidget;
 class QEvent;
+class QPoint;
+template <class K, class V> class QHash;
 class QWidget;
 class QMouseEvent;
 struct TLayoutValue;
@@ -44,6 +46,18 @@ QFont ResolveFont(const TFont& font);
 
 // Anything with a place on a window. Events reach the handlers below through
 // the one dispatch point, so a handler's exception never leaves the toolkit.
+//
+// The mouse, as the game expects it:
+// - a left press captures the mouse until its release; X and Y are then
+//   measured from the control's corner where it stands at that moment;
+//   other buttons capture nothing;
+// - OnClick comes before OnMouseUp, and only when the left button is let go
+//   over the control; the second press of a double-click is an OnMouseDown
+//   with ssDouble and is never followed by a click;
+// - right after a release, the control under the pointer gets an OnMouseMove
+//   (the window does where that control takes none, or outside the window),
+//   so that whatever the release set up is settled at once;
+// - a hidden control gets nothing: the event goes to what lies beneath.
 class TControl : public TComponent {
 public:
     ~TControl() override;
@@ -95,6 +109,12 @@ protected:
 private:
     friend class TControlEvents;
     bool HandleEvent(QEvent* event);
+    static QHash<const QWidget*, TControl*>& Registry();
+    // The control that takes mouse events at a screen point; nullptr
+    // outside the window.
+    TControl* ControlAt(const QPoint& global) const;
+    void MouseMovedTo(const QPoint& global, TShiftState shift);
+    void MouseMoveAfterRelease(const QPoint& global, TShiftState shift);
 
     QWidget* widget_; // ours; deleted with the control
     TWinControl* parent_ = nullptr;

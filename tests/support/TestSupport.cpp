@@ -75,6 +75,17 @@ QStringList TForm1Inspector::Labels(TForm1& f)
     return out;
 }
 
+void TForm1Inspector::PutInOrder(TForm1& f)
+{
+    TStringList& tiles = *f.Tiles;
+    for (int i = 0; i < tiles.Count(); ++i)
+        for (int j = i; j < tiles.Count(); ++j)
+            if (tiles.Get(j) == QString::number(i + 1))
+                f.SwapTiles(i, j);
+    f.BlankIndex = tiles.Count() - 1;
+    f.FindNeighbours();
+}
+
 GameSnapshot GameSnapshot::Of(TForm1& f)
 {
     GameSnapshot s;

@@ -77,6 +77,8 @@ struct TForm1Inspector {
     static String PictureFile(TForm1& f) { return f.PictureFile; }
     static int LastLevel(TForm1& f) { return f.LastLevel; }
     static TDateTime StartTime(TForm1& f) { return f.StartTime; }
+    static bool Dragging(TForm1& f) { return f.Dragging; }
+    static bool DropPending(TForm1& f) { return f.DropPending; }
     static void FindNeighbours(TForm1& f) { f.FindNeighbours(); }
     static void SwapTiles(TForm1& f, int a, int b) { f.SwapTiles(a, b); }
     static void ShowTileOrder(TForm1& f) { f.ShowTileOrder(); }
@@ -84,6 +86,8 @@ struct TForm1Inspector {
 
     static TControl* Tile(TForm1& f, int cell) { return static_cast<TControl*>(f.Tiles->GetObject(cell)); }
     static QStringList Labels(TForm1& f);
+    // Every tile home, blank tile in the last cell (hidden in slide mode).
+    static void PutInOrder(TForm1& f);
 };
 
 // Everything of a game the player could notice, to compare before and after.
