@@ -257,7 +257,8 @@ private slots:
         TForm1& f = F();
         BlankAt(f, 7);
         clock.monotonic += 61'000;
-        QTRY_COMPARE(f.Label2->Caption(), QStringLiteral("00:01:01"));
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:01:01"));
         TControl* blankTile = I::Tile(f, 7);
         Click(CellCentre(f, 8));
         QCOMPARE(ui.messages.size(), size_t(1));
@@ -267,7 +268,7 @@ private slots:
         QVERIFY(blankTile->Visible());
         QCOMPARE(f.Label3->Caption(), QStringLiteral(" 1  2  3\n 4  5  6\n 7  8  9\n"));
         clock.monotonic += 5'000;
-        QTest::qWait(400); // no tick follows: the clock keeps its last text
+        f.Timer1->Trigger(); // stopped: no tick follows, the clock keeps its last text
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:01:01"));
         AfterTheEndNothingMoves();
     }

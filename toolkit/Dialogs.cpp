@@ -1,9 +1,9 @@
 #include "toolkit/Dialogs.h"
 
 #include "toolkit/Forms.h"
+#include "toolkit/PictureDialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 
 TModalUI::~TModalUI() = default;
@@ -35,19 +35,10 @@ public:
     }
     bool OpenFile(TOpenPictureDialog& dialog, String& fileName) override
     {
-        const String description = dialog.Filter.section(QLatin1Char('|'), 0, 0);
-        const String pattern = dialog.Filter.section(QLatin1Char('|'), 1, 1);
-        QFileDialog box(DialogParent());
-        box.setFileMode(QFileDialog::AnyFile);
-        box.setAcceptMode(QFileDialog::AcceptOpen);
-        box.setOption(QFileDialog::DontUseNativeDialog);
-        box.setNameFilter(description.contains(pattern) ? description
-                                                        : description + " (" + pattern + ")");
-        if (!dialog.FileName.isEmpty())
-            box.selectFile(dialog.FileName);
-        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        const auto box = CreatePictureDialog(dialog, DialogParent());
+        if (box->exec() != QDialog::Accepted || box->selectedFiles().isEmpty())
             return false;
-        fileName = box.selectedFiles().front();
+        fileName = box->selectedFiles().front();
         return true;
     }
 };

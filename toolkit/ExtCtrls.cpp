@@ -57,15 +57,18 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(new QTimer)
 {
     timer_->setInterval(1000);
     timer_->start(); // enabled until told otherwise, like the class library's timer
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
-        if (OnTimer)
-            Dispatch([this] { OnTimer(this); });
-    });
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Trigger(); });
 }
 
 TTimer::~TTimer()
 {
     delete timer_;
+}
+
+void TTimer::Trigger()
+{
+    if (enabled_ && OnTimer)
+        Dispatch([this] { OnTimer(this); });
 }
 
 bool TTimer::Enabled() const { return enabled_; }

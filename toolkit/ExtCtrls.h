@@ -32,6 +32,10 @@ public:
 
     TNotifyEvent OnTimer;
 
+    // One tick now, exactly as the running timer would deliver it (nothing
+    // while disabled): lets tests step the clock without waiting.
+    void Trigger();
+
     // Layout reading, as for controls.
     bool SetProperty(const String& name, const TLayoutValue& value);
     bool SetEvent(const String& name, const String& handler, const TPublished& published);

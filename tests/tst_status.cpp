@@ -1,0 +1,129 @@
+// The clock, the order grid and the preview.
+#include "tests/support/TestSupport.h"
+
+#include <QWindow>
+
+using I = TForm1Inspector;
+
+class TestStatus : public QObject {
+    Q_OBJECT
+    FakeClock clock;
+    RecordingUI ui;
+    std::unique_ptr<GameFolder> folder;
+    std::unique_ptr<TForm1> form;
+    QWindow* window = nullptr;
+
+    void ClickBox(TCheckBox* box)
+    {
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(box->Left() + 6, box->Top() + 8));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        folder = std::make_unique<GameFolder>();
+        form = std::make_unique<TForm1>(Application);
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form->Widget()));
+        window = form->Widget()->windowHandle();
+    }
+    void cleanupTestCase() { form.reset(); }
+
+    void elapsedTimeFormat_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "00:00:00";
+        QTest::newRow("7 min 45 s") << 465.0 << "00:07:45";
+        QTest::newRow("59.9994 s rounds down") << 59.9994 << "00:00:59";
+        QTest::newRow("59.9996 s rounds up") << 59.9996 << "00:01:00";
+        QTest::newRow("25 h 3 min 7 s drops the day") << 90187.0 << "01:03:07";
+        QTest::newRow("negative shows its size") << -5.0 << "00:00:05";
+        QTest::newRow("last second of a day") << 86399.4 << "23:59:59";
+    }
+    void elapsedTimeFormat()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(FormatElapsed(seconds / 86400.0), text.replace(':', TimeSeparator()));
+    }
+
+    void theClockCountsEachGameFromZero()
+    {
+        TForm1& f = *form;
+        ChooseWithKeyboard(f.ComboBox1, 0);
+        QVERIFY(f.Timer1->Enabled());
+        QCOMPARE(f.Timer1->Interval(), 333);
+        clock.monotonic += 465'000;
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:45"));
+
+        // A wall clock set back an hour changes nothing: time spent is time spent.
+        clock.now -= 1.0 / 24;
+        clock.monotonic += 1'000;
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:46"));
+
+        ChooseWithKeyboard(f.ComboBox1, 1); // a new game restarts the count
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:46")); // until its first tick
+        QCOMPARE(I::StartTime(f), clock.now);
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
+        clock.monotonic += 3'000;
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:03"));
+
+        // Completed: stopped at the last tick's text.
+        I::PutInOrder(f);
+        I::CheckFinished(f);
+        QVERIFY(!f.Timer1->Enabled());
+        clock.monotonic += 9'000;
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:03"));
+
+        ChooseWithKeyboard(f.ComboBox1, 0); // the next game runs it again
+        QVERIFY(f.Timer1->Enabled());
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
+    }
+
+    void hiddenDisplaysKeepUp()
+    {
+        TForm1& f = *form;
+        ChooseWithKeyboard(f.ComboBox1, 0);
+        ClickBox(f.CheckBox1);
+        ClickBox(f.CheckBox2);
+        QVERIFY(!f.CheckBox1->Checked() && !f.CheckBox2->Checked());
+        QVERIFY(!f.Label3->Widget()->isVisible());
+        QVERIFY(!f.Image2->Widget()->isVisible());
+
+        // Moves and a new game meanwhile, the preview from another picture.
+        const QImage oldPreview = f.Image2->Picture()->Graphic()->Image();
+        ChooseWithKeyboard(f.ComboBox2, 2);
+        const int blank = I::BlankIndex(f);
+        const auto neighbours = I::Neighbours(f);
+        const int cell = *std::find_if(neighbours.begin(), neighbours.end(), [](int c) { return c >= 0; });
+        const int side = 512 / I::Cuts(f);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          QPoint(cell % 3 * side + side / 2, 50 + cell / 3 * side + side / 2));
+        QCOMPARE(I::BlankIndex(f), cell);
+        QVERIFY(blank != cell);
+
+        ClickBox(f.CheckBox1);
+        ClickBox(f.CheckBox2);
+        QVERIFY(f.Label3->Widget()->isVisible());
+        QVERIFY(f.Image2->Widget()->isVisible());
+        QString expected;
+        const QStringList labels = I::Labels(f);
+        for (int i = 0; i < labels.size(); ++i)
+            expected += labels[i].rightJustified(2) + (i % 3 == 2 ? "\n" : " ");
+        QCOMPARE(f.Label3->Caption(), expected);
+        const QImage preview = f.Image2->Picture()->Graphic()->Image();
+        QVERIFY(preview != oldPreview);
+        QCOMPARE(preview, f.Image1->Canvas()->Image().scaled(200, 200, Qt::IgnoreAspectRatio,
+                                                              Qt::SmoothTransformation));
+    }
+};
+
+PUZZLE_TEST_MAIN(TestStatus)
+#include "tst_status.moc"
