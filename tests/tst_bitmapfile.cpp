@@ -27,6 +27,8 @@ void Put16(QByteArray& b, int at, quint16 v)
     b[at + 1] = char(v >> 8);
 }
 
+const QList<QRgb> kPalette{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+
 } // namespace
 
 class TestBitmapFile : public QObject {
@@ -48,6 +50,39 @@ private slots:
         for (int y = 0; y < 17; ++y)
             for (int x = 0; x < 33; ++x)
                 QCOMPARE(image.pixel(x, y), Pattern(x, y));
+    }
+
+    void sixteenBitChannelsAreScaledNotShifted()
+    {
+        // 5-5-5: full red, full green, half blue, nothing.
+        const QByteArray row = Bytes({0x00, 0x7C, 0xE0, 0x03, 0x10, 0x00, 0x00, 0x00});
+        const QImage image = LoadBitmapFile(Write("rgb16.bmp", MakeBmp(4, 1, 16, 0, {}, row)));
+        QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
+        QCOMPARE(image.pixel(1, 0), qRgb(0, 255, 0));
+        QCOMPARE(image.pixel(2, 0), qRgb(0, 0, 132)); // 16 x 255 / 31, rounded
+        QCOMPARE(image.pixel(3, 0), qRgb(0, 0, 0));
+    }
+
+    void rleSkipsAreTransparentAndBadIndexesBlack()
+    {
+        // 4 x 3, bottom row first: a run of 2, a delta of (1, 1), 1 pixel, end of
+        // line, then index 7 (beyond the palette) and an early end of bitmap.
+        const QByteArray stream = Bytes({2, 0, 0, 2, 1, 1, 1, 2, 0, 0, 1, 7, 0, 1});
+        const QImage image = LoadBitmapFile(Write("rle8.bmp", MakeBmp(4, 3, 8, 1, kPalette, stream)));
+        QCOMPARE(image.size(), QSize(4, 3));
+        QVERIFY(image.hasAlphaChannel());
+        const QRgb clear = 0;
+        const QRgb expected[3][4] = {
+            {qRgb(0, 0, 0), clear, clear, clear},                       // top: index 7, then skipped
+            {clear, clear, clear, qRgb(0, 0, 255)},                     // after the delta
+            {qRgb(255, 0, 0), qRgb(255, 0, 0), clear, clear},           // bottom: the run
+        };
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const QRgb got = image.pixel(x, y);
+                QVERIFY2(got == expected[y][x] || (qAlpha(got) == 0 && qAlpha(expected[y][x]) == 0),
+                         qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(got, 8, 16)));
+            }
     }
 
     void invalidContentsFail_data()
@@ -94,6 +129,17 @@ private slots:
         QTest::newRow("header size 41") << headerSize;
         QTest::newRow("embedded png") << embeddedPng;
         QTest::newRow("pixels past the end") << offBits;
+        QTest::newRow("palette past the end")
+            << MakeBmp(4, 4, 8, 0, kPalette, QByteArray(16, '\0'), 256).left(54 + 12);
+        QTest::newRow("unknown compression") << MakeBmp(4, 1, 8, 9, kPalette, QByteArray(4, '\0'));
+        QTest::newRow("RLE run past the row")
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({9, 0, 0, 1}));
+        QTest::newRow("RLE delta past the image")
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({0, 2, 0, 3, 0, 1}));
+        QTest::newRow("RLE stream cut short") << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0}));
+        QTest::newRow("RLE top-down") << MakeBmp(4, -2, 8, 1, kPalette, Bytes({2, 0, 0, 1}));
+        QTest::newRow("RLE with 24 bits") << MakeBmp(4, 2, 24, 1, {}, Bytes({2, 0, 0, 1}));
+        QTest::newRow("bit fields with 8 bits") << MakeBmp(4, 2, 8, 3, kPalette, QByteArray(8, '\0'));
     }
     void invalidContentsFail()
     {

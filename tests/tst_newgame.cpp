@@ -165,6 +165,29 @@ private slots:
         QVERIFY(f.CheckBox4->Checked());
     }
 
+    void pixelsTheFileLeavesOutAreWhite()
+    {
+        // 4 x 2 RLE: the bottom row red, the top row skipped by an early end.
+        TForm1& f = *form;
+        const QString path = folder->path("holes.bmp");
+        WriteFile(path, MakeBmp(4, 2, 8, 1, {qRgb(255, 0, 0)}, Bytes({4, 0, 0, 1})));
+        TCanvas* square = f.Image1->Canvas();
+        for (int round = 0; round < 2; ++round) { // auto-scale on, then off
+            PlayOwnFile(path);
+            QCOMPARE(I::PictureFile(f), path);
+            if (round == 0) {
+                QCOMPARE(Pixel(square, 300, 100), qRgb(255, 255, 255));
+                QCOMPARE(Pixel(square, 300, 400), qRgb(255, 0, 0));
+            } else {
+                QCOMPARE(Pixel(square, 2, 0), qRgb(255, 255, 255));
+                QCOMPARE(Pixel(square, 2, 1), qRgb(255, 0, 0));
+                QCOMPARE(Pixel(square, 2, 2), qRgb(255, 255, 255));
+            }
+            QTest::mouseClick(f.CheckBox4->Widget(), Qt::LeftButton);
+        }
+        QVERIFY(f.CheckBox4->Checked());
+    }
+
     void aPictureThatFailsCostsNothing_data()
     {
         QTest::addColumn<QString>("name");

@@ -49,12 +49,17 @@ void TCanvas::StretchDraw(const TRect& rect, const TGraphic* graphic)
     const QImage& source = graphic->Image();
     // QImage::scaled averages whole areas when shrinking; the painter's own
     // smooth hint only interpolates and would alias a large picture.
+    // Premultiplied, so that transparent pixels do not bleed their colour.
     const QImage scaled = source.size() == QSize(rect.Width(), rect.Height())
         ? source
-        : source.scaled(rect.Width(), rect.Height(), Qt::IgnoreAspectRatio,
-                        Qt::SmoothTransformation);
+        : (source.hasAlphaChannel() ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                    : source)
+              .scaled(rect.Width(), rect.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPainter p(&target_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // Transparent pixels leave what lies beneath, as the class library's
+    // transparent bitmaps do.
+    p.setCompositionMode(source.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                  : QPainter::CompositionMode_Source);
     p.drawImage(QPoint(rect.Left, rect.Top), scaled);
     p.end();
     changed_();
@@ -68,7 +73,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& sr
     if (src.isEmpty() || dest.Width() != srcRect.Width() || dest.Height() != srcRect.Height())
         return;
     QPainter p(&target_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setCompositionMode(from.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                : QPainter::CompositionMode_Source);
     const QPoint at(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top));
     p.drawImage(at, from, src);
     p.end();

@@ -38,6 +38,48 @@ QByteArray MakeBmp24(int width, int height, const std::function<QRgb(int, int)>&
     return b;
 }
 
+static void Put32(QByteArray& b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+static void Put16(QByteArray& b, int at, quint16 v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+
+QByteArray MakeBmp(int width, int height, int bits, quint32 compression,
+                   const QList<QRgb>& palette, const QByteArray& pixels, quint32 colorsUsed)
+{
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    const int offBits = 54 + 4 * int(palette.size());
+    Put32(b, 2, quint32(offBits + pixels.size()));
+    Put32(b, 10, quint32(offBits));
+    Put32(b, 14, 40);
+    Put32(b, 18, quint32(width));
+    Put32(b, 22, quint32(height));
+    Put16(b, 26, 1);
+    Put16(b, 28, quint16(bits));
+    Put32(b, 30, compression);
+    Put32(b, 34, quint32(pixels.size()));
+    Put32(b, 46, colorsUsed ? colorsUsed : quint32(palette.size()));
+    for (QRgb c : palette)
+        b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+    return b + pixels;
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

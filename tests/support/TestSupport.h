@@ -51,6 +51,11 @@ public:
 // A 24-bit bottom-up Windows bitmap of the given pixels.
 QByteArray MakeBmp24(int width, int height, const std::function<QRgb(int x, int y)>& pixel);
 void WriteFile(const QString& path, const QByteArray& bytes);
+// A bitmap of any kind, from its parts: 40-byte header, palette, pixel bytes
+// (uncompressed rows or an RLE stream) as given.
+QByteArray MakeBmp(int width, int height, int bits, quint32 compression,
+                   const QList<QRgb>& palette, const QByteArray& pixels, quint32 colorsUsed = 0);
+QByteArray Bytes(std::initializer_list<int> values);
 
 // A folder that stands in for the program's own: the three built-in pictures
 // copied into it, and the application told that it runs from there.
