@@ -78,6 +78,7 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox)
 int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
 String TComboBox::Text() const { return static_cast<QComboBox*>(Widget())->currentText(); }
 int TComboBox::ItemCount() const { return static_cast<QComboBox*>(Widget())->count(); }
+String TComboBox::Item(int index) const { return static_cast<QComboBox*>(Widget())->itemText(index); }
 
 void TComboBox::SetItemIndex(int index)
 {

@@ -29,6 +29,7 @@ public:
     void SetItemIndex(int index);
     String Text() const;
     int ItemCount() const;
+    String Item(int index) const;
 
     TNotifyEvent OnChange;
 

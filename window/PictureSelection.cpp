@@ -18,11 +18,9 @@ void TForm1::ShowChoicesOfCurrentGame()
 {
     if (PictureFile.isEmpty())
         return; // no game yet: start-up ends anyway
-    for (int i = 0; i < ComboBox1->ItemCount(); ++i) {
-        ComboBox1->SetItemIndex(i);
-        if (ComboBox1->Text().front().digitValue() == Cuts)
-            break;
-    }
+    for (int i = 0; i < ComboBox1->ItemCount(); ++i)
+        if (ComboBox1->Item(i).startsWith(IntToStr(Cuts)))
+            ComboBox1->SetItemIndex(i);
     int item = OwnFileItem;
     for (int level = 0; level < BuiltInCount; ++level)
         if (PictureFile == BuiltInPicture(level))

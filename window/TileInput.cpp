@@ -2,17 +2,14 @@
 // free-move mode.
 #include "window/TForm1.h"
 
+#include <algorithm>
+
 void TForm1::MyImageClick(TObject* Sender)
 {
     if (Finished || CheckBox3->Checked())
         return;
     const int c = Tiles->IndexOfObject(Sender);
-    if (c == -1)
-        return;
-    bool neighbour = false;
-    for (const int slot : Neighbours)
-        neighbour = neighbour || (slot != -1 && slot == c);
-    if (!neighbour)
+    if (c == -1 || std::find(Neighbours.begin(), Neighbours.end(), c) == Neighbours.end())
         return;
     SwapTiles(BlankIndex, c);
     BlankIndex = c;
