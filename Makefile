@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build run test bench clean
 
 all: build
 
@@ -21,6 +21,62 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Speed and memory beside their floors, in a Release build of its own; the
+# start-up harness runs the game under a private Xvfb server.
+BENCH_BUILD ?= build-bench
+bench:
+	@scripts/setup.sh xvfb
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bin/puzzle_bench
+	$(BENCH_BUILD)/bin/startup_harness $(BENCH_BUILD)/bin/picture-puzzle $(BENCH_BUILD)/bin/minimal-window
+
+# Install into PREFIX (the program, its pictures and libtoolkit.so in
+# lib/picture-puzzle/, a link in bin/, the desktop entry and icons in share/).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Every test again with AddressSanitizer, LeakSanitizer and UBSan in a build of
+# its own; tests/lsan.supp says which leaks are Qt's or the system's and why.
+SANITIZE_BUILD ?= build-asan
+sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUZZLE_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# Redraws docs/screenshot.png with the end-to-end test's machinery.
+screenshot: build
+	bash tests/e2e/run.sh $(BUILD) $(BUILD)/bin/e2e_probe docs/screenshot.png
+
+.PHONY: install package sanitize screenshot
+
+# The bitmap decoder under libFuzzer (clang, AddressSanitizer, UBSan), seeded
+# with the BMP suite and the built-in pictures: `make fuzz FUZZ_SECONDS=1800`.
+# What it finds lands in build-fuzz/findings/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/setup.sh clang libclang-rt-14-dev
+	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
+	clang++ -std=c++20 -g -O1 -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+		toolkit/BmpDecoder.cpp fuzz/bmp_fuzzer.cpp -o $(FUZZ_BUILD)/bmp_fuzzer
+	@cp -n assets/*.bmp $(FUZZ_BUILD)/corpus/ 2>/dev/null || true
+	@if [ -d ../shared/bmpsuite ]; then for f in ../shared/bmpsuite/*/*.bmp; do \
+		cp -n "$$f" "$(FUZZ_BUILD)/corpus/$$(basename $$(dirname $$f))-$$(basename $$f)"; done; fi
+	$(FUZZ_BUILD)/bmp_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=262144 -timeout=10 \
+		-rss_limit_mb=4096 -malloc_limit_mb=1024 -artifact_prefix=$(FUZZ_BUILD)/findings/ \
+		-print_final_stats=1 $(FUZZ_BUILD)/corpus
+
+.PHONY: fuzz
 
 clean:
 	rm -rf $(BUILD)

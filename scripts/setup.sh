@@ -9,7 +9,17 @@ packages=(
     qt6-qpa-plugins             # the X11 platform plugin, to open a real window
     fonts-wqy-zenhei            # Traditional Chinese glyphs for the captions
     fonts-dejavu-core           # the sans-serif and fixed-pitch stand-in faces
+    libbenchmark-dev            # Google Benchmark: bench/ builds with the project
+    libx11-dev                  # bench/'s start-up harness watches the window over X11
+    xvfb xdotool x11-utils      # the end-to-end test: a private X server, mouse clicks, window names and sizes
+    imagemagick                 # the end-to-end test's screenshots (import)
+    libxcb1-dev                 # the end-to-end test's probe asks the window to close, as a window manager would
+    desktop-file-utils          # desktop-file-validate checks the installed desktop entry
+    dpkg-dev                    # dpkg-shlibdeps, so `make package` finds the .deb's library dependencies
+    valgrind                    # the decoder's corpus run under memcheck: no pixel left unwritten
 )
+# Callers may name more, for one command only (`make bench` adds xvfb).
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

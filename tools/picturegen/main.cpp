@@ -1,5 +1,7 @@
 // picturegen: draws the puzzle's built-in pictures and its window icon.
 // Usage: picturegen <assets-dir> <res-dir>
+// Writes the pictures into assets-dir; the window icon (16 px BMP) into res-dir
+// and the desktop icons (PNG, one per installed size) into res-dir/icons.
 #include "paint.hpp"
 
 #include <cstdio>
@@ -42,6 +44,17 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "picturegen: cannot write %s\n", icon.string().c_str());
         ok = false;
+    }
+    // The sizes the desktop's hicolor theme is installed with.
+    fs::create_directories(res / "icons", ec);
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        fs::path png = res / "icons" / ("picture-puzzle-" + std::to_string(size) + ".png");
+        if (pg::writePng(png, pg::drawIcon(size))) {
+            std::printf("%s  %dx%d\n", png.string().c_str(), size, size);
+        } else {
+            std::fprintf(stderr, "picturegen: cannot write %s\n", png.string().c_str());
+            ok = false;
+        }
     }
     return ok ? 0 : 1;
 }

@@ -379,4 +379,80 @@ bool writeBmp8(const std::filesystem::path& path, int w, int h, const std::vecto
     return save(path, o);
 }
 
+namespace {
+
+uint32_t crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 255] ^ (crc >> 8);
+    return ~crc;
+}
+
+void putBe32(std::vector<uint8_t>& o, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) o.push_back(uint8_t(v >> s));
+}
+
+void putChunk(std::vector<uint8_t>& o, const char type[4], const std::vector<uint8_t>& data) {
+    putBe32(o, uint32_t(data.size()));
+    size_t start = o.size();
+    o.insert(o.end(), type, type + 4);
+    o.insert(o.end(), data.begin(), data.end());
+    putBe32(o, crc32(o.data() + start, o.size() - start));
+}
+
+}  // namespace
+
+bool writePng(const std::filesystem::path& path, const Image& im) {
+    // Scanlines, each led by filter type 0.
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(im.h) * (size_t(im.w) * 3 + 1));
+    for (int y = 0; y < im.h; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < im.w; ++x) {
+            const Rgb& c = im.at(x, y);
+            raw.push_back(toByte(c.r));
+            raw.push_back(toByte(c.g));
+            raw.push_back(toByte(c.b));
+        }
+    }
+
+    std::vector<uint8_t> z{0x78, 0x01};  // deflate, 32 KiB window, no preset dictionary
+    size_t at = 0;
+    do {
+        size_t n = std::min<size_t>(raw.size() - at, 65535);
+        bool last = at + n == raw.size();
+        z.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00 = stored
+        z.push_back(uint8_t(n));
+        z.push_back(uint8_t(n >> 8));
+        z.push_back(uint8_t(~n));
+        z.push_back(uint8_t(~n >> 8));
+        z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;  // Adler-32 of the uncompressed bytes
+    for (uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBe32(z, b << 16 | a);
+
+    std::vector<uint8_t> o{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    putBe32(ihdr, uint32_t(im.w));
+    putBe32(ihdr, uint32_t(im.h));
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8 bits, truecolour, deflate, adaptive filtering, no interlace
+    putChunk(o, "IHDR", ihdr);
+    putChunk(o, "IDAT", z);
+    putChunk(o, "IEND", {});
+    return save(path, o);
+}
+
 }  // namespace pg

@@ -247,6 +247,11 @@ bool writeBmp24(const std::filesystem::path& path, const Image& im);
 bool writeBmp8(const std::filesystem::path& path, int w, int h, const std::vector<uint8_t>& index,
                const std::array<uint32_t, 256>& paletteRgb);
 
+// ---------------------------------------------------------------- PNG files
+
+// 8-bit RGB, zlib stream of stored blocks: no compressor needed, same bytes every run.
+bool writePng(const std::filesystem::path& path, const Image& im);
+
 // ---------------------------------------------------------------- the pictures
 
 Image drawMorningGlory();  // 512 x 512

@@ -1,0 +1,167 @@
+// A long evening at the game: many new games and hundreds of moves in both
+// modes, through the player's keys and mouse. Nothing may pile up: the window
+// keeps exactly its controls and the current game's tiles, and in the
+// sanitizer build LeakSanitizer reports what was lost when the program ends.
+#include "tests/support/TestSupport.h"
+
+#include <QRandomGenerator>
+#include <QWindow>
+
+#include <map>
+
+using I = TForm1Inspector;
+
+namespace {
+
+constexpr int kCutsOfItem[] = {3, 4, 5, 9};
+
+QPoint CellCentre(TForm1& f, int cell)
+{
+    const int n = I::Cuts(f), s = 512 / n;
+    return QPoint(cell % n * s + s / 2, 50 + cell / n * s + s / 2);
+}
+
+} // namespace
+
+class TestLongGame : public QObject {
+    Q_OBJECT
+    FakeClock clock;
+    RecordingUI ui;
+    std::unique_ptr<GameFolder> folder;
+    std::unique_ptr<TForm1> form;
+    QWindow* window = nullptr;
+    int fixedComponents = 0;              // the layout's, without the tiles
+    std::map<int, qsizetype> qtObjects;   // by cuts, once every kind of game was seen
+
+    TForm1& F() { return *form; }
+
+    void Click(const QPoint& at) { QTest::mouseClick(window, Qt::LeftButton, {}, at); }
+    void SetFreeMove(bool on)
+    {
+        if (F().CheckBox3->Checked() != on)
+            Click(QPoint(F().CheckBox3->Left() + 6, F().CheckBox3->Top() + 8));
+        QCOMPARE(F().CheckBox3->Checked(), on);
+    }
+
+    // A fresh, unfinished deal of the chosen size, and nothing left of the last one.
+    void CheckNewGame(int cutsItem, const QString& where)
+    {
+        TForm1& f = F();
+        const int n = kCutsOfItem[cutsItem];
+        QVERIFY2(I::Cuts(f) == n, qPrintable(where));
+        QVERIFY2(!I::Finished(f), qPrintable(where));
+        QStringList labels = I::Labels(f);
+        std::sort(labels.begin(), labels.end(), [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
+        QStringList home;
+        for (int i = 1; i <= n * n; ++i)
+            home << QString::number(i);
+        QVERIFY2(labels == home, qPrintable(where));
+        QVERIFY2(f.ComponentCount() == fixedComponents + n * n,
+                 qPrintable(where + QStringLiteral(": %1 components for a %2 x %2 board").arg(f.ComponentCount()).arg(n)));
+        const qsizetype objects = f.Widget()->findChildren<QObject*>().size();
+        if (qtObjects.count(n))
+            QVERIFY2(objects == qtObjects[n],
+                     qPrintable(where + QStringLiteral(": %1 Qt objects, %2 before").arg(objects).arg(qtObjects[n])));
+        QVERIFY2(ui.errors.empty(), qPrintable(where));
+    }
+
+    void NewGame(int cutsItem) { ChooseWithKeyboard(F().ComboBox1, cutsItem); }
+
+private slots:
+    void initTestCase()
+    {
+        folder = std::make_unique<GameFolder>();
+        form = std::make_unique<TForm1>(Application);
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form->Widget()));
+        window = form->Widget()->windowHandle();
+        NewGame(0);
+        fixedComponents = F().ComponentCount() - I::Cuts(F()) * I::Cuts(F());
+        QVERIFY(fixedComponents > 0);
+        // Once through every size and picture, so that whatever Qt makes on
+        // first use is there before anything is counted.
+        for (int item = 0; item < 4; ++item) {
+            NewGame(item);
+            qtObjects[kCutsOfItem[item]] = F().Widget()->findChildren<QObject*>().size();
+        }
+        for (int level : {1, 2, 0})
+            ChooseWithKeyboard(F().ComboBox2, level);
+        for (int item = 0; item < 4; ++item) {
+            NewGame(item);
+            qtObjects[kCutsOfItem[item]] = F().Widget()->findChildren<QObject*>().size();
+        }
+    }
+    void cleanupTestCase() { form.reset(); }
+
+    void twoHundredNewGames()
+    {
+        for (int game = 0; game < 200; ++game) {
+            const int item = game % 4;
+            if (game % 7 == 6) // now and then another picture, which deals anew too
+                ChooseWithKeyboard(F().ComboBox2, game / 7 % 3);
+            NewGame(item);
+            CheckNewGame(item, QStringLiteral("game %1").arg(game));
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(I::PictureFile(F()), folder->picture(F().ComboBox2->ItemIndex()));
+        }
+    }
+
+    void hundredsOfMoves_data()
+    {
+        QTest::addColumn<bool>("freeMove");
+        QTest::addColumn<int>("cutsItem");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("slide, 3 x 3") << false << 0 << 11u;
+        QTest::newRow("slide, 9 x 9") << false << 3 << 12u;
+        QTest::newRow("free move, 3 x 3") << true << 0 << 13u;
+        QTest::newRow("free move, 5 x 5") << true << 2 << 14u;
+    }
+    void hundredsOfMoves()
+    {
+        QFETCH(bool, freeMove);
+        QFETCH(int, cutsItem);
+        QFETCH(quint32, seed);
+        TForm1& f = F();
+        SetFreeMove(freeMove);
+        NewGame(cutsItem);
+        QRandomGenerator random(seed);
+        int games = 1;
+        for (int move = 0; move < 300; ++move) {
+            const QString where = QStringLiteral("move %1").arg(move);
+            const int cells = I::Tiles(f).Count();
+            if (!freeMove) {
+                std::vector<int> next;
+                for (int c : I::Neighbours(f))
+                    if (c >= 0)
+                        next.push_back(c);
+                QVERIFY2(!next.empty(), qPrintable(where));
+                const int cell = next[size_t(random.bounded(int(next.size())))];
+                Click(CellCentre(f, cell));
+                QVERIFY2(I::BlankIndex(f) == cell, qPrintable(where + ": the blank did not follow the click"));
+            } else {
+                const int from = random.bounded(cells);
+                const int to = (from + 1 + random.bounded(cells - 1)) % cells;
+                const QStringList before = I::Labels(f);
+                QTest::mousePress(window, Qt::LeftButton, {}, CellCentre(f, from));
+                QTest::mouseMove(window, (CellCentre(f, from) + CellCentre(f, to)) / 2);
+                QTest::mouseMove(window, CellCentre(f, to));
+                QTest::mouseRelease(window, Qt::LeftButton, {}, CellCentre(f, to));
+                QStringList expected = before;
+                expected.swapItemsAt(from, to);
+                QVERIFY2(I::Labels(f) == expected, qPrintable(where + ": the drop did not land where it was let go"));
+            }
+            if (I::Finished(f)) {
+                NewGame(cutsItem);
+                ++games;
+            }
+            QVERIFY2(f.ComponentCount() == fixedComponents + cells, qPrintable(where));
+        }
+        QVERIFY(ui.errors.empty());
+        NewGame(cutsItem);
+        CheckNewGame(cutsItem, QStringLiteral("after %1 games").arg(games));
+    }
+};
+
+PUZZLE_TEST_MAIN(TestLongGame)
+#include "tst_longgame.moc"
