@@ -266,32 +266,41 @@ private:
         const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
         useAlpha_ = alpha.mask != 0 || bpp == 64;
 
+        const bool plain32 = bpp == 32 && !h_.hasMasks;
         for (int r = 0; r < rows_; ++r) {
             const std::uint8_t* src = b_.At(h_.offBits + stride * std::size_t(r));
             std::uint32_t* dst = Row(r);
-            for (int x = 0; x < w_; ++x) {
-                std::uint32_t argb;
-                if (bpp <= 8) {
+            // One loop per layout: the common ones stay free of per-pixel tests.
+            if (bpp == 8) {
+                for (int x = 0; x < w_; ++x)
+                    dst[x] = palette_[src[x]];
+            } else if (bpp < 8) {
+                const unsigned mask = (1u << bpp) - 1;
+                for (int x = 0; x < w_; ++x) {
                     const std::size_t bit = std::size_t(x) * bpp;
-                    const unsigned index = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-                    argb = palette_[index];
-                } else if (bpp == 24) {
-                    const std::uint8_t* p = src + 3 * x;
-                    argb = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-                } else if (bpp == 64) {
-                    const std::uint8_t* p = src + 8 * x;
-                    auto s16 = [p](int i) { return std::int16_t(p[2 * i] | p[2 * i + 1] << 8); };
-                    argb = FromLinear16(s16(3), false) << 24 | FromLinear16(s16(2), true) << 16
-                        | FromLinear16(s16(1), true) << 8 | FromLinear16(s16(0), true);
-                } else {
-                    const std::uint8_t* p = src + (bpp / 8) * x;
-                    std::uint32_t v = p[0] | std::uint32_t(p[1]) << 8;
-                    if (bpp == 32)
-                        v |= std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-                    const std::uint32_t a = alpha.mask ? alpha.Get(v) : 255;
-                    argb = a << 24 | red.Get(v) << 16 | green.Get(v) << 8 | blue.Get(v);
+                    dst[x] = palette_[(src[bit / 8] >> (8 - bpp - bit % 8)) & mask];
                 }
-                dst[x] = argb;
+            } else if (bpp == 24) {
+                for (int x = 0; x < w_; ++x, src += 3)
+                    dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
+            } else if (plain32) {
+                for (int x = 0; x < w_; ++x, src += 4) // the fourth byte is unused
+                    dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
+            } else if (bpp == 64) {
+                for (int x = 0; x < w_; ++x, src += 8) {
+                    auto s16 = [src](int i) { return std::int16_t(src[2 * i] | src[2 * i + 1] << 8); };
+                    dst[x] = FromLinear16(s16(3), false) << 24 | FromLinear16(s16(2), true) << 16
+                        | FromLinear16(s16(1), true) << 8 | FromLinear16(s16(0), true);
+                }
+            } else {
+                const std::size_t step = bpp / 8;
+                for (int x = 0; x < w_; ++x, src += step) {
+                    std::uint32_t v = src[0] | std::uint32_t(src[1]) << 8;
+                    if (step == 4)
+                        v |= std::uint32_t(src[2]) << 16 | std::uint32_t(src[3]) << 24;
+                    const std::uint32_t a = alpha.mask ? alpha.Get(v) : 255;
+                    dst[x] = a << 24 | red.Get(v) << 16 | green.Get(v) << 8 | blue.Get(v);
+                }
             }
         }
     }

@@ -28,7 +28,7 @@ bool IsFixedPitchName(const String& family)
         || family.contains(QLatin1String("Fixed"), Qt::CaseInsensitive);
 }
 
-String InstalledFamily(const String& wanted)
+String FindInstalledFamily(const String& wanted)
 {
     const QStringList installed = QFontDatabase::families();
     if (installed.contains(wanted, Qt::CaseInsensitive))
@@ -44,6 +44,17 @@ String InstalledFamily(const String& wanted)
             return QLatin1String(candidate);
     return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont
                                            : QFontDatabase::GeneralFont).family();
+}
+
+// Listing the installed families is slow, and a layout asks for the same
+// few faces again and again.
+String InstalledFamily(const String& wanted)
+{
+    static QHash<String, String> found;
+    const auto it = found.constFind(wanted);
+    if (it != found.constEnd())
+        return *it;
+    return found[wanted] = FindInstalledFamily(wanted);
 }
 
 TShiftState ShiftOf(const QMouseEvent* e)

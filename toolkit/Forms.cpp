@@ -1,5 +1,6 @@
 #include "toolkit/Forms.h"
 
+#include "toolkit/BitmapFile.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/ExtCtrls.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
@@ -170,10 +172,14 @@ bool TForm::SetProperty(const String& name, const TLayoutValue& v)
         if (v.text != QLatin1String("clBtnFace"))
             throw EReadError(QStringLiteral("unsupported colour %1").arg(v.text));
     } else if (name == QLatin1String("Icon")) {
-        const QIcon icon(layoutFolder_ + AsText(v));
-        if (icon.isNull())
+        // Our own decoder: Qt's image plugins cost start-up time for nothing.
+        QImage image;
+        try {
+            image = LoadBitmapFile(layoutFolder_ + AsText(v));
+        } catch (const Exception&) {
             throw EReadError(QStringLiteral("icon %1 not found").arg(v.text));
-        w->setWindowIcon(icon);
+        }
+        w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
     } else if (name == QLatin1String("PixelsPerInch") || name == QLatin1String("TextHeight")) {
         // The layout is in pixels at 96 per inch; Qt scales for other screens.
     } else {
