@@ -215,8 +215,8 @@ void drawPear(Image& im, const Pear& pr) {
         c = mix(c, rgb8(142, 124, 62), smoothstep(0.5, 0.12, dt) * (0.45 + 0.4 * fbm(p.x / 4.0, p.y / 4.0, pr.seed + 3, 2)));
         c = mix(c, rgb8(70, 56, 32), smoothstep(6.0, 2.5, len(p - bottom)) * 0.85);
 
-        double spec = std::max(0.0, nx * hx + ny * hy + nz * hz);
-        return c + grey(1.0) * (0.32 * std::pow(spec, 36) + 0.07 * std::pow(spec, 6));
+        double shine = std::max(0.0, nx * hx + ny * hy + nz * hz);
+        return c + grey(1.0) * (0.32 * std::pow(shine, 36) + 0.07 * std::pow(shine, 6));
     };
     fill(im, box, sdf, shade);
 }
