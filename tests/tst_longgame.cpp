@@ -70,11 +70,7 @@ class TestLongGame : public QObject {
 private slots:
     void initTestCase()
     {
-        folder = std::make_unique<GameFolder>();
-        form = std::make_unique<TForm1>(Application);
-        form->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(form->Widget()));
-        window = form->Widget()->windowHandle();
+        QVERIFY(ShowGame(folder, form, &window));
         NewGame(0);
         fixedComponents = F().ComponentCount() - I::Cuts(F()) * I::Cuts(F());
         QVERIFY(fixedComponents > 0);

@@ -45,10 +45,7 @@ class TestNewGame : public QObject {
 private slots:
     void initTestCase()
     {
-        folder = std::make_unique<GameFolder>();
-        form = std::make_unique<TForm1>(Application);
-        form->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(form->Widget()));
+        QVERIFY(ShowGame(folder, form));
     }
     void cleanupTestCase() { form.reset(); }
     void init() { ui.errors.clear(); }

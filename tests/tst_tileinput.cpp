@@ -65,11 +65,7 @@ class TestTileInput : public QObject {
 private slots:
     void initTestCase()
     {
-        folder = std::make_unique<GameFolder>();
-        form = std::make_unique<TForm1>(Application);
-        form->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(form->Widget()));
-        window = form->Widget()->windowHandle();
+        QVERIFY(ShowGame(folder, form, &window));
     }
     void cleanupTestCase() { form.reset(); }
     void init()

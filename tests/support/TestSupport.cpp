@@ -104,6 +104,18 @@ GameFolder::~GameFolder()
     Application->SetExeName(QString());
 }
 
+bool ShowGame(std::unique_ptr<GameFolder>& folder, std::unique_ptr<TForm1>& form, QWindow** window)
+{
+    folder = std::make_unique<GameFolder>();
+    form = std::make_unique<TForm1>(Application);
+    form->Show();
+    if (!QTest::qWaitForWindowExposed(form->Widget()))
+        return false;
+    if (window)
+        *window = form->Widget()->windowHandle();
+    return true;
+}
+
 QString GameFolder::picture(int level) const
 {
     return dir_.filePath(QString::fromUtf8(kPictures[level]));

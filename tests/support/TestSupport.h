@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <deque>
@@ -70,6 +71,11 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// A game window on screen, its pictures in a stand-in folder: where most
+// tests start. False when the window never appeared.
+bool ShowGame(std::unique_ptr<GameFolder>& folder, std::unique_ptr<TForm1>& form,
+              QWindow** window = nullptr);
 
 // The window's private board state, for checking what the player sees.
 struct TForm1Inspector {
