@@ -25,7 +25,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    for log in xvfb game; do
+        [ -s "$tmp/$log.log" ] && { echo "--- $log.log" >&2; cat "$tmp/$log.log" >&2; }
+    done
+    exit 1
+}
 
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; fail "cmake --install"; }
 launcher=$tmp/prefix/bin/picture-puzzle
@@ -40,14 +46,35 @@ for size in 16 32 48 64 128 256; do
 done
 
 # A free display, chosen by the server itself, so parallel runs do not collide.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
+# The server counts as started only once a client can talk to it; a server
+# that dies during its start (it happens on a loaded machine) is started anew.
+start_xvfb() {
+    : >"$tmp/display"
+    # -noreset: a server that resets as its last client leaves refuses the next one for a moment.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>>"$tmp/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null || return 1
+    for _ in $(seq 50); do
+        xdpyinfo -display ":$(cat "$tmp/display")" >/dev/null 2>&1 && return 0
+        kill -0 "$xvfb_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+started=''
+for attempt in 1 2 3; do
+    start_xvfb && { started=yes; break; }
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=''
+    echo "Xvfb attempt $attempt did not answer" >>"$tmp/xvfb.log"
 done
-if ! grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null; then
+if [ -z "$started" ]; then
     echo "SKIP: Xvfb did not start:" >&2
     cat "$tmp/xvfb.log" >&2
     exit 77
