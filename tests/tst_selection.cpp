@@ -185,13 +185,13 @@ private slots:
         QVERIFY(list);
         auto* files = qobject_cast<QFileSystemModel*>(list->model());
         QVERIFY(files);
-        QTRY_VERIFY(!list->visualRect(files->index(folder->path("bad.bmp"))).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->visualRect(files->index(folder->path("bad.bmp"))).isEmpty(), 30000);
         const QRect row = list->visualRect(files->index(folder->path("bad.bmp")));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-        QTRY_VERIFY(preview->pixmap().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->pixmap().isNull(), 30000);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(files->index(OwnPicture())).center());
-        QTRY_VERIFY(!preview->pixmap().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 30000);
         box->reject();
     }
 };

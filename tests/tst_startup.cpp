@@ -69,8 +69,17 @@ private slots:
         GameFolder folder;
         RecordingUI ui;
         QVERIFY(QFile::remove(folder.picture(0)));
-        QTimer::singleShot(2000, [] { QFAIL("the event loop ran without a window"); });
+        // Should the event loop run after all, end it instead of hanging.
+        QTimer guard;
+        bool looped = false;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            looped = true;
+            QApplication::exit(1);
+        });
+        guard.start(2000);
         QCOMPARE(RunPuzzle(), 0);
+        QVERIFY2(!looped, "the event loop ran without a window");
         QCOMPARE(ui.errors.size(), size_t(1));
         QCOMPARE(ui.errors[0].text, "Cannot open file " + folder.picture(0) + ".");
         QCOMPARE(ui.errors[0].caption, Application->Title);
