@@ -252,7 +252,7 @@ bool TControl::HandleEvent(QEvent* event)
     QPointer<QWidget> alive = widget_;
     if (button == mbLeft) {
         // The click comes first, and only when let go over the control.
-        const bool click = pressed_ && ClicksOnRelease() && widget_->rect().contains(at);
+        const bool click = pressed_ && widget_->rect().contains(at);
         pressed_ = false;
         if (click && OnClick)
             Dispatch([&] { OnClick(this); });

@@ -103,8 +103,6 @@ protected:
     // Plain controls (labels, images) take the mouse themselves; windowed
     // ones (check boxes, lists) let the widget work and only watch.
     virtual bool OwnsMouse() const { return true; }
-    // Whether a left release at (x, y) counts as a click on this control.
-    virtual bool ClicksOnRelease() const { return true; }
 
 private:
     friend class TControlEvents;
