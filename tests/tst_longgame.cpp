@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kCutsOfItem[] = {3, 4, 5, 9};
 
-QPoint CellCentre(TForm1& f, int cell)
-{
-    const int n = I::Cuts(f), s = 512 / n;
-    return QPoint(cell % n * s + s / 2, 50 + cell / n * s + s / 2);
-}
-
 } // namespace
 
 class TestLongGame : public QObject {

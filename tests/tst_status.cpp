@@ -99,9 +99,7 @@ private slots:
         const int blank = I::BlankIndex(f);
         const auto neighbours = I::Neighbours(f);
         const int cell = *std::find_if(neighbours.begin(), neighbours.end(), [](int c) { return c >= 0; });
-        const int side = 512 / I::Cuts(f);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          QPoint(cell % 3 * side + side / 2, 50 + cell / 3 * side + side / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, CellCentre(f, cell));
         QCOMPARE(I::BlankIndex(f), cell);
         QVERIFY(blank != cell);
 

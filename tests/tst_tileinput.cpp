@@ -11,12 +11,6 @@ namespace {
 
 int Side(TForm1& f) { return 512 / I::Cuts(f); }
 
-QPoint CellCentre(TForm1& f, int cell)
-{
-    const int n = I::Cuts(f), s = Side(f);
-    return QPoint(cell % n * s + s / 2, 50 + cell / n * s + s / 2);
-}
-
 // Ordered board with the blank tile moved to `blank`.
 void BlankAt(TForm1& f, int blank)
 {

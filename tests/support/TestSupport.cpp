@@ -116,6 +116,12 @@ bool ShowGame(std::unique_ptr<GameFolder>& folder, std::unique_ptr<TForm1>& form
     return true;
 }
 
+QPoint CellCentre(TForm1& f, int cell)
+{
+    const int n = TForm1Inspector::Cuts(f), side = 512 / n;
+    return QPoint(cell % n * side + side / 2, 50 + cell / n * side + side / 2);
+}
+
 QString GameFolder::picture(int level) const
 {
     return dir_.filePath(QString::fromUtf8(kPictures[level]));

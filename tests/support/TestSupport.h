@@ -77,6 +77,9 @@ private:
 bool ShowGame(std::unique_ptr<GameFolder>& folder, std::unique_ptr<TForm1>& form,
               QWindow** window = nullptr);
 
+// The centre of a cell of the board on screen, in window coordinates.
+QPoint CellCentre(TForm1& f, int cell);
+
 // The window's private board state, for checking what the player sees.
 struct TForm1Inspector {
     static TStringList& Tiles(TForm1& f) { return *f.Tiles; }
