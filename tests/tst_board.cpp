@@ -1,6 +1,6 @@
 // The board's rules: neighbours of the blank, exchanges, the order text, the
 // end of a game, and that every deal can be won by sliding.
-#include "tests/support/TestSupport.h"
+#include "tests/support/GameFixture.h"
 
 #include "board/Solvability.h"
 
@@ -79,26 +79,20 @@ bool ParityRuleSolvable(const std::vector<int>& homes, int n, int blankCell)
 
 } // namespace
 
-class TestBoard : public QObject {
+class TestBoard : public GameFixture {
     Q_OBJECT
-    FakeClock clock;
-    RecordingUI ui;
-    std::unique_ptr<GameFolder> folder;
-    std::unique_ptr<TForm1> form;
 
     TForm1& Game(int n)
     {
-        if (!form)
-            form = std::make_unique<TForm1>(Application);
         if (I::Cuts(*form) != n)
-            ChooseWithKeyboard(form->ComboBox1, CutsIndex(n));
+            NewGame(CutsIndex(n));
         return *form;
     }
 
 private slots:
     void initTestCase()
     {
-        folder = std::make_unique<GameFolder>();
+        MakeGame();
         QVERIFY(folder->ok());
     }
     void cleanupTestCase() { form.reset(); }

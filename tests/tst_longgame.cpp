@@ -2,7 +2,7 @@
 // modes, through the player's keys and mouse. Nothing may pile up: the window
 // keeps exactly its controls and the current game's tiles, and in the
 // sanitizer build LeakSanitizer reports what was lost when the program ends.
-#include "tests/support/TestSupport.h"
+#include "tests/support/GameFixture.h"
 
 #include <QRandomGenerator>
 #include <QWindow>
@@ -17,25 +17,10 @@ constexpr int kCutsOfItem[] = {3, 4, 5, 9};
 
 } // namespace
 
-class TestLongGame : public QObject {
+class TestLongGame : public GameFixture {
     Q_OBJECT
-    FakeClock clock;
-    RecordingUI ui;
-    std::unique_ptr<GameFolder> folder;
-    std::unique_ptr<TForm1> form;
-    QWindow* window = nullptr;
     int fixedComponents = 0;              // the layout's, without the tiles
     std::map<int, qsizetype> qtObjects;   // by cuts, once every kind of game was seen
-
-    TForm1& F() { return *form; }
-
-    void Click(const QPoint& at) { QTest::mouseClick(window, Qt::LeftButton, {}, at); }
-    void SetFreeMove(bool on)
-    {
-        if (F().CheckBox3->Checked() != on)
-            Click(QPoint(F().CheckBox3->Left() + 6, F().CheckBox3->Top() + 8));
-        QCOMPARE(F().CheckBox3->Checked(), on);
-    }
 
     // A fresh, unfinished deal of the chosen size, and nothing left of the last one.
     void CheckNewGame(int cutsItem, const QString& where)
@@ -59,12 +44,10 @@ class TestLongGame : public QObject {
         QVERIFY2(ui.errors.empty(), qPrintable(where));
     }
 
-    void NewGame(int cutsItem) { ChooseWithKeyboard(F().ComboBox1, cutsItem); }
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(ShowGame(folder, form, &window));
+        QVERIFY(ShowGame());
         NewGame(0);
         fixedComponents = F().ComponentCount() - I::Cuts(F()) * I::Cuts(F());
         QVERIFY(fixedComponents > 0);
@@ -133,10 +116,7 @@ private slots:
                 const int from = random.bounded(cells);
                 const int to = (from + 1 + random.bounded(cells - 1)) % cells;
                 const QStringList before = I::Labels(f);
-                QTest::mousePress(window, Qt::LeftButton, {}, CellCentre(f, from));
-                QTest::mouseMove(window, (CellCentre(f, from) + CellCentre(f, to)) / 2);
-                QTest::mouseMove(window, CellCentre(f, to));
-                QTest::mouseRelease(window, Qt::LeftButton, {}, CellCentre(f, to));
+                Drag(CellCentre(f, from), CellCentre(f, to));
                 QStringList expected = before;
                 expected.swapItemsAt(from, to);
                 QVERIFY2(I::Labels(f) == expected, qPrintable(where + ": the drop did not land where it was let go"));

@@ -1,6 +1,6 @@
 // Building a new game from a picture: the square, the preview, the tiles and
 // their places, and pictures that fail to load.
-#include "tests/support/TestSupport.h"
+#include "tests/support/GameFixture.h"
 
 #include <QBuffer>
 
@@ -22,12 +22,8 @@ QRgb Pixel(const TCanvas* canvas, int x, int y)
 
 } // namespace
 
-class TestNewGame : public QObject {
+class TestNewGame : public GameFixture {
     Q_OBJECT
-    FakeClock clock;
-    RecordingUI ui;
-    std::unique_ptr<GameFolder> folder;
-    std::unique_ptr<TForm1> form;
 
     // A new game from a file of one's own, chosen in the dialog.
     void PlayOwnFile(const QString& path)
@@ -45,7 +41,7 @@ class TestNewGame : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(ShowGame(folder, form));
+        QVERIFY(ShowGame());
     }
     void cleanupTestCase() { form.reset(); }
     void init() { ui.errors.clear(); }

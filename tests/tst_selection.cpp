@@ -1,5 +1,5 @@
 // Choosing the tiles per side and the picture, and the picture dialog.
-#include "tests/support/TestSupport.h"
+#include "tests/support/GameFixture.h"
 
 #include "toolkit/PictureDialog.h"
 
@@ -10,12 +10,8 @@
 
 using I = TForm1Inspector;
 
-class TestSelection : public QObject {
+class TestSelection : public GameFixture {
     Q_OBJECT
-    FakeClock clock;
-    RecordingUI ui;
-    std::unique_ptr<GameFolder> folder;
-    std::unique_ptr<TForm1> form;
 
     QString OwnPicture()
     {
@@ -28,11 +24,7 @@ class TestSelection : public QObject {
     static std::vector<const TObject*> TilesOf(TForm1& f) { return GameSnapshot::Of(f).tiles; }
 
 private slots:
-    void initTestCase()
-    {
-        folder = std::make_unique<GameFolder>();
-        form = std::make_unique<TForm1>(Application);
-    }
+    void initTestCase() { MakeGame(); }
     void cleanupTestCase() { form.reset(); }
     void init()
     {

@@ -1,27 +1,17 @@
 // The clock, the order grid and the preview.
-#include "tests/support/TestSupport.h"
+#include "tests/support/GameFixture.h"
 
 #include <QWindow>
 
 using I = TForm1Inspector;
 
-class TestStatus : public QObject {
+class TestStatus : public GameFixture {
     Q_OBJECT
-    FakeClock clock;
-    RecordingUI ui;
-    std::unique_ptr<GameFolder> folder;
-    std::unique_ptr<TForm1> form;
-    QWindow* window = nullptr;
-
-    void ClickBox(TCheckBox* box)
-    {
-        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(box->Left() + 6, box->Top() + 8));
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(ShowGame(folder, form, &window));
+        QVERIFY(ShowGame());
     }
     void cleanupTestCase() { form.reset(); }
 
@@ -99,7 +89,7 @@ private slots:
         const int blank = I::BlankIndex(f);
         const auto neighbours = I::Neighbours(f);
         const int cell = *std::find_if(neighbours.begin(), neighbours.end(), [](int c) { return c >= 0; });
-        QTest::mouseClick(window, Qt::LeftButton, {}, CellCentre(f, cell));
+        Click(CellCentre(f, cell));
         QCOMPARE(I::BlankIndex(f), cell);
         QVERIFY(blank != cell);
 

@@ -1,6 +1,6 @@
 // The player's mouse on the board, through real window events: slides,
 // drags and drops, the end of a game, and a long random session.
-#include "tests/support/TestSupport.h"
+#include "tests/support/GameFixture.h"
 
 #include <QRandomGenerator>
 #include <QWindow>
@@ -24,42 +24,13 @@ void BlankAt(TForm1& f, int blank)
 
 } // namespace
 
-class TestTileInput : public QObject {
+class TestTileInput : public GameFixture {
     Q_OBJECT
-    FakeClock clock;
-    RecordingUI ui;
-    std::unique_ptr<GameFolder> folder;
-    std::unique_ptr<TForm1> form;
-    QWindow* window = nullptr;
-
-    TForm1& F() { return *form; }
-
-    void Click(const QPoint& at, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mouseClick(window, button, {}, at);
-    }
-    void Drag(const QPoint& from, const QPoint& to)
-    {
-        QTest::mousePress(window, Qt::LeftButton, {}, from);
-        QTest::mouseMove(window, (from + to) / 2);
-        QTest::mouseMove(window, to);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
-    }
-    void SetFreeMove(bool on)
-    {
-        if (F().CheckBox3->Checked() != on)
-            Click(QPoint(F().CheckBox3->Left() + 6, F().CheckBox3->Top() + 8));
-        QCOMPARE(F().CheckBox3->Checked(), on);
-    }
-    void NewGame(int cutsItem)
-    {
-        ChooseWithKeyboard(F().ComboBox1, cutsItem);
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(ShowGame(folder, form, &window));
+        QVERIFY(ShowGame());
     }
     void cleanupTestCase() { form.reset(); }
     void init()

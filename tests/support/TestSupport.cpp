@@ -104,18 +104,6 @@ GameFolder::~GameFolder()
     Application->SetExeName(QString());
 }
 
-bool ShowGame(std::unique_ptr<GameFolder>& folder, std::unique_ptr<TForm1>& form, QWindow** window)
-{
-    folder = std::make_unique<GameFolder>();
-    form = std::make_unique<TForm1>(Application);
-    form->Show();
-    if (!QTest::qWaitForWindowExposed(form->Widget()))
-        return false;
-    if (window)
-        *window = form->Widget()->windowHandle();
-    return true;
-}
-
 QPoint CellCentre(TForm1& f, int cell)
 {
     const int n = TForm1Inspector::Cuts(f), side = 512 / n;

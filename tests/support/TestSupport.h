@@ -72,11 +72,6 @@ private:
     QTemporaryDir dir_;
 };
 
-// A game window on screen, its pictures in a stand-in folder: where most
-// tests start. False when the window never appeared.
-bool ShowGame(std::unique_ptr<GameFolder>& folder, std::unique_ptr<TForm1>& form,
-              QWindow** window = nullptr);
-
 // The centre of a cell of the board on screen, in window coordinates.
 QPoint CellCentre(TForm1& f, int cell);
 
