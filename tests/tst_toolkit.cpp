@@ -220,26 +220,123 @@ private slots:
         QVERIFY(form.events.isEmpty()); // a hidden control hears nothing
     }
 
+    void layoutTakesWhatItOffers()
+    {
+        QTemporaryDir dir;
+        const QString file = LayoutFile(dir,
+            "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+            "  object Label1: TLabel\n    AutoSize = False\n    Width = 40\n    Caption = 'long text'\n"
+            "    Font.Color = 255\n    Font.Charset = 136\n    Font.Style = []\n  end\n"
+            "  object A: TCheckBox\n    Checked = True\n  end\n"
+            "  object B: TCheckBox\n    State = cbChecked\n    Checked = False\n  end\n"
+            "  object C: TCheckBox\n    State = cbChecked\n  end\n"
+            "  object T: TTimer\n    Enabled = False\n    Interval = 5\n  end\nend\n");
+        TLayoutForm form(Application, file);
+        QVERIFY(!form.Label1->AutoSize());
+        QCOMPARE(form.Label1->Width(), 40);
+        QCOMPARE(form.ClientWidth(), 300);
+        auto* a = dynamic_cast<TCheckBox*>(form.FindComponent("A"));
+        auto* b = dynamic_cast<TCheckBox*>(form.FindComponent("B"));
+        auto* c = dynamic_cast<TCheckBox*>(form.FindComponent("C"));
+        auto* t = dynamic_cast<TTimer*>(form.FindComponent("T"));
+        QVERIFY(a && b && c && t);
+        QVERIFY(a->Checked());
+        QVERIFY(!b->Checked());
+        QVERIFY(c->Checked());
+        QVERIFY(!t->Enabled());
+        QCOMPARE(t->Interval(), 5);
+    }
+
+    // Each row: what the form's body holds beside a good Label1, and the
+    // one error it must raise.
     void layoutRefusesWhatTheProgramLacks_data()
     {
-        QTest::addColumn<QByteArray>("child");
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
-        QTest::newRow("handler") << QByteArray("object L: TLabel\n OnClick = Missing\nend\n")
-                                 << "Error reading L.OnClick: No notify handler named Missing";
-        QTest::newRow("handler kind") << QByteArray("object L: TLabel\n OnMouseMove = Clicked\nend\n")
-                                      << "Error reading L.OnMouseMove: No mouse move handler named Clicked";
-        QTest::newRow("property") << QByteArray("object L: TLabel\n Colour = 3\nend\n")
-                                  << "Error reading L.Colour: Property Colour does not exist";
-        QTest::newRow("class") << QByteArray("object L: TButton\nend\n") << "Class TButton not found";
-        QTest::newRow("field type") << QByteArray("object Label1: TImage\nend\n")
-                                    << "Field Label1 has the wrong type";
+        const QByteArray label = "object Label1: TLabel\nend\n";
+        auto row = [&](const char* name, const QByteArray& body, const QString& error) {
+            QTest::newRow(name) << body << error;
+        };
+        row("handler", label + "object L: TLabel\n OnClick = Missing\nend\n",
+            "Error reading L.OnClick: No notify handler named Missing");
+        row("handler kind", label + "object L: TLabel\n OnMouseMove = Clicked\nend\n",
+            "Error reading L.OnMouseMove: No mouse move handler named Clicked");
+        row("handler as text", label + "object L: TLabel\n OnClick = 'Clicked'\nend\n",
+            "Error reading L.OnClick: name expected");
+        row("event of another class", label + "object T: TTimer\n OnClick = Clicked\nend\n",
+            "Error reading T.OnClick: Property OnClick does not exist");
+        row("property", label + "object L: TLabel\n Colour = 3\nend\n",
+            "Error reading L.Colour: Property Colour does not exist");
+        row("property of another class", label + "object D: TOpenPictureDialog\n Caption = 'x'\nend\n",
+            "Error reading D.Caption: Property Caption does not exist");
+        row("class", label + "object L: TButton\nend\n", "Class TButton not found");
+        row("same name twice", label + "object label1: TLabel\nend\n",
+            "A component named label1 already exists");
+        row("field type", "object Label1: TImage\nend\n",
+            "Error reading F.Label1: Field Label1 has the wrong type");
+        row("field misspelt", "object Lable1: TLabel\nend\n",
+            "Error reading F.Label1: Field Label1 has no component");
+        row("field missing", "", "Error reading F.Label1: Field Label1 has no component");
+
+        // Values of the wrong kind, on every reader.
+        const struct { const char* name; const char* object; const char* property; const char* error; } values[] = {
+            {"AutoSize = 1", "TLabel", "AutoSize = 1", "True or False expected"},
+            {"AutoSize = true", "TLabel", "AutoSize = true", "True or False expected"},
+            {"WordWrap = Yes", "TLabel", "WordWrap = Yes", "True or False expected"},
+            {"Checked = 1", "TCheckBox", "Checked = 1", "True or False expected"},
+            {"Visible = 'True'", "TImage", "Visible = 'True'", "True or False expected"},
+            {"ParentFont = [True]", "TLabel", "ParentFont = [True]", "True or False expected"},
+            {"timer Enabled = 1", "TTimer", "Enabled = 1", "True or False expected"},
+            {"timer Interval = 'x'", "TTimer", "Interval = 'x'", "number expected"},
+            {"timer Interval = -1", "TTimer", "Interval = -1", "-1 is out of range (0 to 2147483647)"},
+            {"Left = 'x'", "TLabel", "Left = 'x'", "number expected"},
+            {"Width = -3", "TImage", "Width = -3", "-3 is out of range (0 to 2147483647)"},
+            {"Left beyond int", "TLabel", "Left = 2147483648", "2147483648 is out of range (-2147483648 to 2147483647)"},
+            {"TabOrder = -1", "TCheckBox", "TabOrder = -1", "-1 is out of range (0 to 2147483647)"},
+            {"Caption = name", "TLabel", "Caption = Hello", "text expected"},
+            {"Font.Name = name", "TLabel", "Font.Name = Arial", "text expected"},
+            {"Font.Height = 'x'", "TLabel", "Font.Height = 'x'", "number expected"},
+            {"Font.Color = clRed", "TLabel", "Font.Color = clRed", "one of clWindowText expected"},
+            {"Font.Charset = NO_CHARSET", "TLabel", "Font.Charset = NO_CHARSET", "one of ANSI_CHARSET, DEFAULT_CHARSET, SYMBOL_CHARSET, SHIFTJIS_CHARSET, HANGEUL_CHARSET, GB2312_CHARSET, CHINESEBIG5_CHARSET, OEM_CHARSET expected"},
+            {"Font.Style = [fsBold]", "TLabel", "Font.Style = [fsBold]", "only regular text is supported"},
+            {"Font.Style = [fsHuge]", "TLabel", "Font.Style = [fsHuge]", "fsHuge is not one of fsBold, fsItalic, fsUnderline, fsStrikeOut"},
+            {"Items.Strings = name", "TComboBox", "Items.Strings = Easy", "list of texts expected"},
+            {"Style = csDropDown", "TComboBox", "Style = csDropDown", "one of csDropDownList expected"},
+            {"ItemHeight = 'x'", "TComboBox", "ItemHeight = 'x'", "number expected"},
+            {"State = cbGrayed", "TCheckBox", "State = cbGrayed", "one of cbUnchecked, cbChecked expected"},
+            {"Filter = name", "TOpenPictureDialog", "Filter = Bitmaps", "text expected"},
+        };
+        for (const auto& v : values)
+            row(v.name, label + "object X: " + v.object + "\n " + v.property + "\nend\n",
+                QStringLiteral("Error reading X.%1: %2")
+                    .arg(QString::fromUtf8(v.property).section(QLatin1Char(' '), 0, 0), QString::fromUtf8(v.error)));
+
+        // The form's own properties.
+        const struct { const char* name; const char* property; const char* error; } form[] = {
+            {"ClientWidth = 'x'", "ClientWidth = 'x'", "number expected"},
+            {"ClientHeight = -1", "ClientHeight = -1", "-1 is out of range (0 to 2147483647)"},
+            {"BorderStyle = bsNone", "BorderStyle = bsNone", "one of bsSizeable, bsSingle expected"},
+            {"BorderStyle = 'bsSingle'", "BorderStyle = 'bsSingle'", "one of bsSizeable, bsSingle expected"},
+            {"BorderIcons = biMinimize", "BorderIcons = biMinimize", "set of biSystemMenu, biMinimize, biMaximize expected"},
+            {"BorderIcons = [biHelp]", "BorderIcons = [biHelp]", "biHelp is not one of biSystemMenu, biMinimize, biMaximize"},
+            {"Position = poDefault", "Position = poDefault", "one of poDesigned, poScreenCenter expected"},
+            {"Color = clRed", "Color = clRed", "one of clBtnFace expected"},
+            {"Icon = name", "Icon = icon", "text expected"},
+            {"Icon missing", "Icon = 'none.bmp'", "icon none.bmp not found"},
+            {"PixelsPerInch = 0", "PixelsPerInch = 0", "0 is out of range (1 to 2147483647)"},
+            {"Caption = 3", "Caption = 3", "text expected"},
+        };
+        for (const auto& v : form)
+            row(v.name, QByteArray(v.property) + "\n" + label,
+                QStringLiteral("Error reading F.%1: %2")
+                    .arg(QString::fromUtf8(v.property).section(QLatin1Char(' '), 0, 0), QString::fromUtf8(v.error)));
     }
     void layoutRefusesWhatTheProgramLacks()
     {
-        QFETCH(QByteArray, child);
+        QFETCH(QByteArray, body);
         QFETCH(QString, error);
         QTemporaryDir dir;
-        const QString file = LayoutFile(dir, "object F: TLayoutForm\n" + child + "end\n");
+        const QString file = LayoutFile(dir, "object F: TLayoutForm\n" + body + "end\n");
         try {
             TLayoutForm form(Application, file);
             QFAIL("layout accepted");

@@ -5,8 +5,16 @@
 #include <utility>
 #include <vector>
 
+struct TLayoutValue;
+class TPublished;
+
+// Objects are used through pointers and own what they hold (widgets,
+// images, other components): a copy would share it with the original.
 class TObject {
 public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
     virtual ~TObject();
 };
 
@@ -16,8 +24,6 @@ class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* owner);
     ~TComponent() override;
-    TComponent(const TComponent&) = delete;
-    TComponent& operator=(const TComponent&) = delete;
 
     TComponent* Owner() const { return owner_; }
     const String& Name() const { return name_; }
@@ -25,6 +31,11 @@ public:
     TComponent* FindComponent(const String& name) const;
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent* Components(int index) const { return components_.at(static_cast<size_t>(index)); }
+
+    // Layout reading: false for a name the component does not have. A
+    // value of the wrong kind raises EReadError.
+    virtual bool SetProperty(const String& name, const TLayoutValue& value);
+    virtual bool SetEvent(const String& name, const String& handler, const TPublished& published);
 
 protected:
     // Destroys every owned component now (before a subclass tears down what

@@ -81,22 +81,6 @@ bool ButtonOf(const QMouseEvent* e, TMouseButton& button)
     }
 }
 
-bool AsBool(const TLayoutValue& v)
-{
-    if (v.kind != TLayoutValue::Identifier
-        || (v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0
-            && v.text.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0))
-        throw EReadError(QStringLiteral("True or False expected"));
-    return v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
-int AsInt(const TLayoutValue& v)
-{
-    if (v.kind != TLayoutValue::Integer)
-        throw EReadError(QStringLiteral("number expected"));
-    return static_cast<int>(v.number);
-}
-
 } // namespace
 
 QFont ResolveFont(const TFont& font)
@@ -268,26 +252,39 @@ bool TControl::HandleEvent(QEvent* event)
 
 bool TControl::SetProperty(const String& name, const TLayoutValue& v)
 {
-    if (name == QLatin1String("Left")) SetLeft(AsInt(v));
-    else if (name == QLatin1String("Top")) SetTop(AsInt(v));
-    else if (name == QLatin1String("Width")) SetWidth(AsInt(v));
-    else if (name == QLatin1String("Height")) SetHeight(AsInt(v));
-    else if (name == QLatin1String("Visible")) SetVisible(AsBool(v));
-    else if (name == QLatin1String("Enabled")) SetEnabled(AsBool(v));
+    if (name == QLatin1String("Left")) SetLeft(v.AsInt());
+    else if (name == QLatin1String("Top")) SetTop(v.AsInt());
+    else if (name == QLatin1String("Width")) SetWidth(v.AsInt(0));
+    else if (name == QLatin1String("Height")) SetHeight(v.AsInt(0));
+    else if (name == QLatin1String("Visible")) SetVisible(v.AsBool());
+    else if (name == QLatin1String("Enabled")) SetEnabled(v.AsBool());
     else if (name == QLatin1String("ParentFont")) {
-        if (AsBool(v))
+        if (v.AsBool())
             widget_->setFont(QFont());
     } else if (name == QLatin1String("Font.Name")) {
-        font_.Name = v.text;
+        font_.Name = v.AsText();
         SetFont(font_);
     } else if (name == QLatin1String("Font.Height")) {
-        font_.Height = AsInt(v);
+        font_.Height = v.AsInt();
         SetFont(font_);
     } else if (name == QLatin1String("Font.Color")) {
-        font_.Color = v.kind == TLayoutValue::Identifier && v.text == QLatin1String("clWindowText")
-            ? clWindowText : static_cast<TColor>(AsInt(v));
-    } else if (name == QLatin1String("Font.Charset") || name == QLatin1String("Font.Style")) {
+        if (v.kind == TLayoutValue::Identifier) {
+            v.AsIdent({"clWindowText"});
+            font_.Color = clWindowText;
+        } else {
+            font_.Color = static_cast<TColor>(v.AsInt(0, 0xFFFFFF));
+        }
+    } else if (name == QLatin1String("Font.Charset")) {
         // Qt picks glyphs by Unicode; a character set has nothing to select.
+        if (v.kind == TLayoutValue::Integer)
+            v.AsInt(0, 255);
+        else
+            v.AsIdent({"ANSI_CHARSET", "DEFAULT_CHARSET", "SYMBOL_CHARSET", "SHIFTJIS_CHARSET",
+                       "HANGEUL_CHARSET", "GB2312_CHARSET", "CHINESEBIG5_CHARSET", "OEM_CHARSET"});
+    } else if (name == QLatin1String("Font.Style")) {
+        // Every text of the game is regular.
+        if (!v.AsSet({"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}).isEmpty())
+            throw EReadError(QStringLiteral("only regular text is supported"));
     } else
         return false;
     return true;
@@ -309,7 +306,7 @@ bool TControl::SetEvent(const String& name, const String& handler, const TPublis
 bool TWinControl::SetProperty(const String& name, const TLayoutValue& v)
 {
     if (name == QLatin1String("TabOrder")) {
-        tabOrder_ = AsInt(v);
+        tabOrder_ = v.AsInt(0);
         return true;
     }
     return TControl::SetProperty(name, v);

@@ -5,14 +5,10 @@
 
 #include <functional>
 
-class QWidget;
 class QEvent;
 class QPoint;
 template <class K, class V> class QHash;
 class QWidget;
-class QMouseEvent;
-struct TLayoutValue;
-class TPublished;
 class TWinControl;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -93,9 +89,8 @@ public:
     // The widget on screen; for the toolkit itself and for tests.
     QWidget* Widget() const { return widget_; }
 
-    // Layout reading. Return false for names the control does not know.
-    virtual bool SetProperty(const String& name, const TLayoutValue& value);
-    virtual bool SetEvent(const String& name, const String& handler, const TPublished& published);
+    bool SetProperty(const String& name, const TLayoutValue& value) override;
+    bool SetEvent(const String& name, const String& handler, const TPublished& published) override;
 
 protected:
     TControl(TComponent* owner, QWidget* widget);

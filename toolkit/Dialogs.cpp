@@ -1,6 +1,7 @@
 #include "toolkit/Dialogs.h"
 
 #include "toolkit/Forms.h"
+#include "toolkit/Layout.h"
 #include "toolkit/PictureDialog.h"
 
 #include <QApplication>
@@ -74,5 +75,13 @@ bool TOpenPictureDialog::Execute()
     if (!ModalUI().OpenFile(*this, chosen))
         return false;
     FileName = chosen;
+    return true;
+}
+
+bool TOpenPictureDialog::SetProperty(const String& name, const TLayoutValue& v)
+{
+    if (name != QLatin1String("Filter"))
+        return false;
+    Filter = v.AsText();
     return true;
 }

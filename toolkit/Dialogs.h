@@ -32,4 +32,6 @@ public:
     String FileName;  // the last file chosen, offered again next time
 
     bool Execute();
+
+    bool SetProperty(const String& name, const TLayoutValue& value) override;
 };

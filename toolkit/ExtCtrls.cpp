@@ -90,10 +90,10 @@ void TTimer::SetInterval(int ms)
 
 bool TTimer::SetProperty(const String& name, const TLayoutValue& v)
 {
-    if (name == QLatin1String("Interval") && v.kind == TLayoutValue::Integer)
-        SetInterval(static_cast<int>(v.number));
-    else if (name == QLatin1String("Enabled") && v.kind == TLayoutValue::Identifier)
-        SetEnabled(v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
+    if (name == QLatin1String("Interval"))
+        SetInterval(v.AsInt(0));
+    else if (name == QLatin1String("Enabled"))
+        SetEnabled(v.AsBool());
     else
         return false;
     return true;

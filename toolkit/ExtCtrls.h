@@ -36,9 +36,8 @@ public:
     // while disabled): lets tests step the clock without waiting.
     void Trigger();
 
-    // Layout reading, as for controls.
-    bool SetProperty(const String& name, const TLayoutValue& value);
-    bool SetEvent(const String& name, const String& handler, const TPublished& published);
+    bool SetProperty(const String& name, const TLayoutValue& value) override;
+    bool SetEvent(const String& name, const String& handler, const TPublished& published) override;
 
 private:
     QTimer* timer_;

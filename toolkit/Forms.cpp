@@ -43,13 +43,6 @@ private:
     bool* centre_;
 };
 
-const String& AsText(const TLayoutValue& v)
-{
-    if (v.kind != TLayoutValue::Text)
-        throw EReadError(QStringLiteral("text expected"));
-    return v.text;
-}
-
 // Components a layout may name, created on the form.
 TComponent* CreateComponent(const String& className, TForm* form)
 {
@@ -65,29 +58,9 @@ TComponent* CreateComponent(const String& className, TForm* form)
     return control;
 }
 
-bool SetComponentProperty(TComponent* c, const String& name, const TLayoutValue& v)
+[[noreturn]] void ReadError(const String& object, const String& property, const String& what)
 {
-    if (auto* control = dynamic_cast<TControl*>(c))
-        return control->SetProperty(name, v);
-    if (auto* timer = dynamic_cast<TTimer*>(c))
-        return timer->SetProperty(name, v);
-    if (auto* dialog = dynamic_cast<TOpenPictureDialog*>(c)) {
-        if (name == QLatin1String("Filter")) {
-            dialog->Filter = AsText(v);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool SetComponentEvent(TComponent* c, const String& name, const String& handler,
-                       const TPublished& published)
-{
-    if (auto* control = dynamic_cast<TControl*>(c))
-        return control->SetEvent(name, handler, published);
-    if (auto* timer = dynamic_cast<TTimer*>(c))
-        return timer->SetEvent(name, handler, published);
-    return false;
+    throw EReadError(QStringLiteral("Error reading %1.%2: %3").arg(object, property, what));
 }
 
 void ApplyProperties(TComponent* c, const TLayoutObject& object, const TPublished& published)
@@ -96,16 +69,13 @@ void ApplyProperties(TComponent* c, const TLayoutObject& object, const TPublishe
         bool known;
         try {
             known = name.startsWith(QLatin1String("On"))
-                ? value.kind == TLayoutValue::Identifier
-                      && SetComponentEvent(c, name, value.text, published)
-                : SetComponentProperty(c, name, value);
+                ? c->SetEvent(name, value.AsIdent(), published)
+                : c->SetProperty(name, value);
         } catch (const EReadError& e) {
-            throw EReadError(QStringLiteral("Error reading %1.%2: %3")
-                                 .arg(object.name, name, e.Message()));
+            ReadError(object.name, name, e.Message());
         }
         if (!known)
-            throw EReadError(QStringLiteral("Error reading %1.%2: Property %2 does not exist")
-                                 .arg(object.name, name));
+            ReadError(object.name, name, QStringLiteral("Property %1 does not exist").arg(name));
     }
 }
 
@@ -149,39 +119,42 @@ bool TForm::SetProperty(const String& name, const TLayoutValue& v)
 {
     QWidget* w = Widget();
     if (name == QLatin1String("Caption")) {
-        SetCaption(AsText(v));
+        SetCaption(v.AsText());
     } else if (name == QLatin1String("ClientWidth")) {
-        w->resize(static_cast<int>(v.number), w->height());
+        w->resize(v.AsInt(0), w->height());
     } else if (name == QLatin1String("ClientHeight")) {
-        w->resize(w->width(), static_cast<int>(v.number));
+        w->resize(w->width(), v.AsInt(0));
     } else if (name == QLatin1String("BorderStyle")) {
-        fixedSize_ = v.text == QLatin1String("bsSingle"); // applied once the size is read
+        // Applied once the size is read.
+        fixedSize_ = v.AsIdent({"bsSizeable", "bsSingle"}) == QLatin1String("bsSingle");
     } else if (name == QLatin1String("BorderIcons")) {
+        const QStringList& icons = v.AsSet({"biSystemMenu", "biMinimize", "biMaximize"});
         Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        if (v.items.contains(QLatin1String("biSystemMenu")))
+        if (icons.contains(QLatin1String("biSystemMenu")))
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (v.items.contains(QLatin1String("biMinimize")))
+        if (icons.contains(QLatin1String("biMinimize")))
             flags |= Qt::WindowMinimizeButtonHint;
-        if (v.items.contains(QLatin1String("biMaximize")))
+        if (icons.contains(QLatin1String("biMaximize")))
             flags |= Qt::WindowMaximizeButtonHint;
         w->setWindowFlags(flags);
     } else if (name == QLatin1String("Position")) {
-        centre_ = v.text == QLatin1String("poScreenCenter");
+        centre_ = v.AsIdent({"poDesigned", "poScreenCenter"}) == QLatin1String("poScreenCenter");
     } else if (name == QLatin1String("Color")) {
         // Only the system's button face is used; the constructor set it.
-        if (v.text != QLatin1String("clBtnFace"))
-            throw EReadError(QStringLiteral("unsupported colour %1").arg(v.text));
+        v.AsIdent({"clBtnFace"});
     } else if (name == QLatin1String("Icon")) {
         // Our own decoder: Qt's image plugins cost start-up time for nothing.
+        const String& file = v.AsText();
         QImage image;
         try {
-            image = LoadBitmapFile(layoutFolder_ + AsText(v));
+            image = LoadBitmapFile(layoutFolder_ + file);
         } catch (const Exception&) {
-            throw EReadError(QStringLiteral("icon %1 not found").arg(v.text));
+            throw EReadError(QStringLiteral("icon %1 not found").arg(file));
         }
         w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
     } else if (name == QLatin1String("PixelsPerInch") || name == QLatin1String("TextHeight")) {
         // The layout is in pixels at 96 per inch; Qt scales for other screens.
+        v.AsInt(1);
     } else {
         return TWinControl::SetProperty(name, v);
     }
@@ -201,11 +174,22 @@ void TForm::ReadLayout(const String& resource, const TPublished& published)
     for (const TLayoutObject& child : root.children) {
         if (!child.children.empty())
             throw EReadError(QStringLiteral("%1 cannot hold other components").arg(child.name));
+        if (FindComponent(child.name))
+            throw EReadError(QStringLiteral("A component named %1 already exists").arg(child.name));
         TComponent* c = CreateComponent(child.className, this);
         c->SetName(child.name);
         ApplyProperties(c, child, published);
-        published.AssignField(child.name, c);
+        try {
+            published.AssignField(child.name, c);
+        } catch (const EReadError& e) {
+            ReadError(root.name, child.name, e.Message());
+        }
     }
+    // A field the layout never filled would be a null pointer later on.
+    for (const String& field : published.FieldNames())
+        if (std::none_of(root.children.begin(), root.children.end(),
+                         [&](const TLayoutObject& child) { return child.name == field; }))
+            ReadError(root.name, field, QStringLiteral("Field %1 has no component").arg(field));
     ApplyTabOrder();
     if (fixedSize_)
         Widget()->setFixedSize(Widget()->size());

@@ -183,6 +183,27 @@ private:
     int line_ = 1;
 };
 
+[[noreturn]] void Expected(const String& what)
+{
+    throw EReadError(what + QStringLiteral(" expected"));
+}
+
+String OneOf(std::initializer_list<const char*> names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list << QLatin1String(name);
+    return list.join(QStringLiteral(", "));
+}
+
+bool Among(const String& name, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (name == QLatin1String(n))
+            return true;
+    return false;
+}
+
 template <class Map>
 auto Lookup(const Map& map, const String& name, const char* kind)
 {
@@ -193,6 +214,60 @@ auto Lookup(const Map& map, const String& name, const char* kind)
 }
 
 } // namespace
+
+bool TLayoutValue::AsBool() const
+{
+    if (kind == Identifier && (text == QLatin1String("True") || text == QLatin1String("False")))
+        return text == QLatin1String("True");
+    Expected(QStringLiteral("True or False"));
+}
+
+int TLayoutValue::AsInt(int least, int most) const
+{
+    if (kind != Integer)
+        Expected(QStringLiteral("number"));
+    if (number < least || number > most)
+        throw EReadError(QStringLiteral("%1 is out of range (%2 to %3)").arg(number).arg(least).arg(most));
+    return static_cast<int>(number);
+}
+
+const String& TLayoutValue::AsText() const
+{
+    if (kind != Text)
+        Expected(QStringLiteral("text"));
+    return text;
+}
+
+const String& TLayoutValue::AsIdent() const
+{
+    if (kind != Identifier)
+        Expected(QStringLiteral("name"));
+    return text;
+}
+
+const String& TLayoutValue::AsIdent(std::initializer_list<const char*> allowed) const
+{
+    if (kind != Identifier || !Among(text, allowed))
+        Expected(QStringLiteral("one of ") + OneOf(allowed));
+    return text;
+}
+
+const QStringList& TLayoutValue::AsSet(std::initializer_list<const char*> allowed) const
+{
+    if (kind != Set)
+        Expected(QStringLiteral("set of ") + OneOf(allowed));
+    for (const String& item : items)
+        if (!Among(item, allowed))
+            throw EReadError(QStringLiteral("%1 is not one of %2").arg(item, OneOf(allowed)));
+    return items;
+}
+
+const QStringList& TLayoutValue::AsList() const
+{
+    if (kind != List)
+        Expected(QStringLiteral("list of texts"));
+    return items;
+}
 
 TLayoutObject ParseLayout(const String& text)
 {
@@ -207,6 +282,14 @@ void TPublished::AssignField(const String& name, TComponent* component) const
     const auto it = fields_.find(name);
     if (it != fields_.end())
         it->second(component);
+}
+
+QStringList TPublished::FieldNames() const
+{
+    QStringList names;
+    for (const auto& field : fields_)
+        names << field.first;
+    return names;
 }
 
 TNotifyEvent TPublished::Notify(const String& name) const

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <climits>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -14,6 +16,18 @@ struct TLayoutValue {
     long long number = 0;
     String text;        // Text and Identifier
     QStringList items;  // Set (identifiers) and List (texts)
+
+    // The value as its property takes it. Each raises EReadError saying
+    // what was expected, for anything else.
+    bool AsBool() const; // True or False, nothing else
+    int AsInt(int least = INT_MIN, int most = INT_MAX) const;
+    const String& AsText() const;
+    const String& AsIdent() const;
+    // One of the names given.
+    const String& AsIdent(std::initializer_list<const char*> allowed) const;
+    // A set of names, each one of those given.
+    const QStringList& AsSet(std::initializer_list<const char*> allowed) const;
+    const QStringList& AsList() const; // of texts
 };
 
 struct TLayoutObject {
@@ -50,7 +64,9 @@ public:
         Store(String::fromUtf8(name), Closure(object, method));
     }
 
+    // Stores the component in the field of its name, if there is one.
     void AssignField(const String& name, TComponent* component) const;
+    QStringList FieldNames() const;
     TNotifyEvent Notify(const String& name) const;
     TMouseEvent Mouse(const String& name) const;
     TMouseMoveEvent MouseMove(const String& name) const;

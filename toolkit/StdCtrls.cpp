@@ -8,23 +8,6 @@
 #include <QComboBox>
 #include <QLabel>
 
-namespace {
-
-bool IsTrue(const TLayoutValue& v)
-{
-    return v.kind == TLayoutValue::Identifier
-        && v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
-const String& AsText(const TLayoutValue& v)
-{
-    if (v.kind != TLayoutValue::Text)
-        throw EReadError(QStringLiteral("text expected"));
-    return v.text;
-}
-
-} // namespace
-
 TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
 {
     auto* label = static_cast<QLabel*>(Widget());
@@ -59,9 +42,9 @@ void TLabel::SetWordWrap(bool value)
 
 bool TLabel::SetProperty(const String& name, const TLayoutValue& v)
 {
-    if (name == QLatin1String("Caption")) SetCaption(AsText(v));
-    else if (name == QLatin1String("AutoSize")) SetAutoSize(IsTrue(v));
-    else if (name == QLatin1String("WordWrap")) SetWordWrap(IsTrue(v));
+    if (name == QLatin1String("Caption")) SetCaption(v.AsText());
+    else if (name == QLatin1String("AutoSize")) SetAutoSize(v.AsBool());
+    else if (name == QLatin1String("WordWrap")) SetWordWrap(v.AsBool());
     else return TControl::SetProperty(name, v);
     return true;
 }
@@ -90,10 +73,12 @@ bool TComboBox::SetProperty(const String& name, const TLayoutValue& v)
     if (name == QLatin1String("Items.Strings")) {
         auto* box = static_cast<QComboBox*>(Widget());
         box->clear();
-        box->addItems(v.items);
+        box->addItems(v.AsList());
         box->setCurrentIndex(-1);
-    } else if (name == QLatin1String("Style") || name == QLatin1String("ItemHeight")) {
-        // Always a choice-only list; Qt sizes its items from the font.
+    } else if (name == QLatin1String("Style")) {
+        v.AsIdent({"csDropDownList"}); // the only kind of list there is
+    } else if (name == QLatin1String("ItemHeight")) {
+        v.AsInt(0); // Qt sizes the items from the font
     } else
         return TWinControl::SetProperty(name, v);
     return true;
@@ -124,9 +109,11 @@ String TCheckBox::Caption() const { return static_cast<QCheckBox*>(Widget())->te
 bool TCheckBox::SetProperty(const String& name, const TLayoutValue& v)
 {
     if (name == QLatin1String("Caption"))
-        static_cast<QCheckBox*>(Widget())->setText(AsText(v));
-    else if (name == QLatin1String("Checked") || name == QLatin1String("State"))
-        SetChecked(IsTrue(v) || (v.kind == TLayoutValue::Identifier && v.text == QLatin1String("cbChecked")));
+        static_cast<QCheckBox*>(Widget())->setText(v.AsText());
+    else if (name == QLatin1String("Checked"))
+        SetChecked(v.AsBool());
+    else if (name == QLatin1String("State"))
+        SetChecked(v.AsIdent({"cbUnchecked", "cbChecked"}) == QLatin1String("cbChecked"));
     else
         return TWinControl::SetProperty(name, v);
     return true;
