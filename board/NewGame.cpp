@@ -3,6 +3,7 @@
 #include "board/Solvability.h"
 #include "window/TForm1.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,10 +66,10 @@ void TForm1::SplitPicture(const String& FileName)
             canvas->FrameRect(Rect(0, 0, w, h));
             tile->SetLeft(column * w);
             tile->SetTop(row * h + BoardTop);
-            tile->OnClick = Closure(this, &TForm1::MyImageClick);
-            tile->OnMouseDown = Closure(this, &TForm1::ImageMouseDown);
-            tile->OnMouseMove = Closure(this, &TForm1::ImageMouseMove);
-            tile->OnMouseUp = Closure(this, &TForm1::ImageMouseUp);
+            tile->OnClick = std::bind_front(&TForm1::MyImageClick, this);
+            tile->OnMouseDown = std::bind_front(&TForm1::ImageMouseDown, this);
+            tile->OnMouseMove = std::bind_front(&TForm1::ImageMouseMove, this);
+            tile->OnMouseUp = std::bind_front(&TForm1::ImageMouseUp, this);
             Tiles->AddObject(IntToStr(row * Cuts + column + 1), tile);
         }
     }

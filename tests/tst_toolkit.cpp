@@ -8,7 +8,16 @@
 #include <QTemporaryFile>
 #include <QWindow>
 
+#include <type_traits>
+
 namespace {
+
+// Objects own what they hold (a bitmap its pixels, a canvas its target, a
+// component its widget): a copy would share that with the original.
+template <class... T>
+constexpr bool kNoneCopyable = ((!std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T>) && ...);
+static_assert(kNoneCopyable<TObject, TStringList, TBitmap, TCanvas, TPicture, TComponent, TLabel,
+                            TTimer, TForm, TOpenPictureDialog>);
 
 // A form whose layout comes from a test file, with one field and one handler.
 class TLayoutForm : public TForm {

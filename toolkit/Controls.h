@@ -23,13 +23,6 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
-// A handler bound to an object, the way the class library's closures are.
-template <class T, class... A>
-auto Closure(T* object, void (T::*method)(A...))
-{
-    return [object, method](A... args) { (object->*method)(args...); };
-}
-
 struct TFont {
     String Name = QStringLiteral("MS Sans Serif");
     int Height = -11; // negative: character height in pixels

@@ -1,10 +1,5 @@
 #include "toolkit/Exceptions.h"
 
-String IntToStr(int value)
-{
-    return String::number(value);
-}
-
 Exception::Exception(const String& message)
     : message_(message), utf8_(message.toUtf8())
 {

@@ -2,10 +2,10 @@
 
 #include "toolkit/BitmapFile.h"
 #include "toolkit/Dialogs.h"
-#include "toolkit/Dispatch.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Layout.h"
 #include "toolkit/StdCtrls.h"
+#include "toolkit/SysUtils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -166,7 +166,7 @@ void TForm::ReadLayout(const String& resource, const TPublished& published)
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw EReadError(QStringLiteral("Resource %1 not found").arg(resource));
-    layoutFolder_ = resource.left(resource.lastIndexOf(QLatin1Char('/')) + 1);
+    layoutFolder_ = ExtractFilePath(resource);
     const TLayoutObject root = ParseLayout(String::fromUtf8(file.readAll()));
 
     SetName(root.name);
@@ -258,27 +258,4 @@ void TApplication::ShowException(const Exception* e)
 String TApplication::ExeName() const
 {
     return exeName_.isEmpty() ? QCoreApplication::applicationFilePath() : exeName_;
-}
-
-void Dispatch(const std::function<void()>& handler) noexcept
-{
-    try {
-        try {
-            handler();
-        } catch (const Exception& e) {
-            if (Application)
-                Application->ShowException(&e);
-        } catch (const std::exception& e) {
-            const Exception wrapped(String::fromUtf8(e.what()));
-            if (Application)
-                Application->ShowException(&wrapped);
-        } catch (...) {
-            const Exception wrapped(QStringLiteral("Unexpected error"));
-            if (Application)
-                Application->ShowException(&wrapped);
-        }
-    } catch (...) {
-        // Showing the box itself failed (out of memory, say): nothing more
-        // can be done, and unwinding into Qt would be worse.
-    }
 }

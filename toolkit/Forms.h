@@ -6,7 +6,6 @@
 #include <vector>
 
 class QApplication;
-class TPublished;
 
 // A top-level window built from a layout description.
 class TForm : public TWinControl {

@@ -36,7 +36,7 @@ class TGraphic;
 
 // Draws on an image owned by someone else (a bitmap). Changes are reported
 // through the owner's callback so that a control on screen can repaint.
-class TCanvas {
+class TCanvas : public TObject {
 public:
     TCanvas(QImage& target, std::function<void()> changed);
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -61,7 +62,7 @@ public:
     template <class T, class... A>
     void Method(const char* name, T* object, void (T::*method)(A...))
     {
-        Store(String::fromUtf8(name), Closure(object, method));
+        Store(String::fromUtf8(name), std::function<void(A...)>(std::bind_front(method, object)));
     }
 
     // Stores the component in the field of its name, if there is one.

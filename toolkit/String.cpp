@@ -1,0 +1,6 @@
+#include "toolkit/String.h"
+
+String IntToStr(int value)
+{
+    return String::number(value);
+}
