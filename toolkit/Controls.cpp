@@ -4,10 +4,11 @@
 #include "toolkit/Exceptions.h"
 #include "toolkit/Layout.h"
 
-#include <QFontDatabase>
+#include <QFont>
 #include <QMouseEvent>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class TControlEvents final : public QObject {
@@ -28,33 +29,20 @@ bool IsFixedPitchName(const String& family)
         || family.contains(QLatin1String("Fixed"), Qt::CaseInsensitive);
 }
 
-String FindInstalledFamily(const String& wanted)
+// Where a layout's face is not installed, Qt's font matching tries these in
+// turn, in order of likeness to the classic Windows faces; past them, the
+// style hint picks the system's own.
+void AddStandIns(const String& family)
 {
-    const QStringList installed = QFontDatabase::families();
-    if (installed.contains(wanted, Qt::CaseInsensitive))
-        return wanted;
-    // Stand-ins in order of likeness to the classic Windows faces.
-    static const char* const fixedPitch[] = {"Liberation Mono", "DejaVu Sans Mono",
-                                             "Noto Sans Mono", "WenQuanYi Zen Hei Mono"};
-    static const char* const sansSerif[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans",
-                                            "WenQuanYi Zen Hei"};
-    const bool fixed = IsFixedPitchName(wanted);
-    for (const char* candidate : fixed ? fixedPitch : sansSerif)
-        if (installed.contains(QLatin1String(candidate), Qt::CaseInsensitive))
-            return QLatin1String(candidate);
-    return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont
-                                           : QFontDatabase::GeneralFont).family();
-}
-
-// Listing the installed families is slow, and a layout asks for the same
-// few faces again and again.
-String InstalledFamily(const String& wanted)
-{
-    static QHash<String, String> found;
-    const auto it = found.constFind(wanted);
-    if (it != found.constEnd())
-        return *it;
-    return found[wanted] = FindInstalledFamily(wanted);
+    static QSet<String> known;
+    if (known.contains(family))
+        return;
+    known.insert(family);
+    static const QStringList fixedPitch{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
+                                        QStringLiteral("Noto Sans Mono"), QStringLiteral("WenQuanYi Zen Hei Mono")};
+    static const QStringList sansSerif{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                                       QStringLiteral("Noto Sans"), QStringLiteral("WenQuanYi Zen Hei")};
+    QFont::insertSubstitutions(family, IsFixedPitchName(family) ? fixedPitch : sansSerif);
 }
 
 TShiftState ShiftOf(const QMouseEvent* e)
@@ -85,10 +73,10 @@ bool ButtonOf(const QMouseEvent* e, TMouseButton& button)
 
 QFont ResolveFont(const TFont& font)
 {
-    QFont q(InstalledFamily(font.Name));
+    AddStandIns(font.Name);
+    QFont q(font.Name);
     q.setPixelSize(font.Height < 0 ? -font.Height : qMax(1, font.Height * 3 / 4));
-    if (IsFixedPitchName(font.Name))
-        q.setStyleHint(QFont::TypeWriter);
+    q.setStyleHint(IsFixedPitchName(font.Name) ? QFont::TypeWriter : QFont::SansSerif);
     return q;
 }
 
