@@ -33,14 +33,19 @@ bench:
 	$(BENCH_BUILD)/bin/startup_harness $(BENCH_BUILD)/bin/picture-puzzle $(BENCH_BUILD)/bin/minimal-window
 
 # Install into PREFIX (the program, its pictures and libtoolkit.so in
-# lib/picture-puzzle/, a link in bin/, the desktop entry and icons in share/).
+# lib/picture-puzzle/, a link in games/, the desktop entry, metainfo, icons,
+# manual page, copyright and changelog in share/).
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, in $(BUILD)/.
+# The Debian package, in $(BUILD)/, and what lintian finds in it: any error
+# or warning fails the command.
 package: build
+	@scripts/setup.sh lintian
+	rm -f $(BUILD)/picture-puzzle_*.deb
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error,warning --display-info $(BUILD)/picture-puzzle_*.deb
 
 # Every test again with AddressSanitizer, LeakSanitizer and UBSan in a build of
 # its own; tests/lsan.supp says which leaks are Qt's or the system's and why.

@@ -2,48 +2,93 @@
 #
 # The program keeps its pictures beside itself and looks for them through its
 # own path, so the executable, libtoolkit.so and the three pictures share one
-# folder; bin/ gets a relative symbolic link to it (Qt resolves the link, so
+# folder; games/ gets a relative symbolic link to it (Qt resolves the link, so
 # the pictures are still found next to the real file).
 set(PUZZLE_NAME picture-puzzle)
 set(PUZZLE_LIBDIR lib/${PUZZLE_NAME})
+set(PUZZLE_DOCDIR share/doc/${PUZZLE_NAME})
+# The desktop entry's and the AppStream component's id: desktops and software
+# centres want it in reverse-DNS form, made from the project's address.
+set(PUZZLE_APP_ID org.example.picture_puzzle)
+set(PUZZLE_MAINTAINER "The 拼圖樂 developers <developers@picture-puzzle.example.org>")
 
 set_target_properties(picture-puzzle PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS picture-puzzle RUNTIME DESTINATION ${PUZZLE_LIBDIR})
 install(TARGETS toolkit LIBRARY DESTINATION ${PUZZLE_LIBDIR})
 install(FILES ${PUZZLE_PICTURES} DESTINATION ${PUZZLE_LIBDIR})
 install(CODE "
-    set(bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
-    file(MAKE_DIRECTORY \"\${bindir}\")
-    file(REMOVE \"\${bindir}/${PUZZLE_NAME}\")
-    message(STATUS \"Installing: \${bindir}/${PUZZLE_NAME} -> ../${PUZZLE_LIBDIR}/${PUZZLE_NAME}\")
-    file(CREATE_LINK ../${PUZZLE_LIBDIR}/${PUZZLE_NAME} \"\${bindir}/${PUZZLE_NAME}\" SYMBOLIC)
+    set(gamesdir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games\")
+    file(MAKE_DIRECTORY \"\${gamesdir}\")
+    file(REMOVE \"\${gamesdir}/${PUZZLE_NAME}\")
+    message(STATUS \"Installing: \${gamesdir}/${PUZZLE_NAME} -> ../${PUZZLE_LIBDIR}/${PUZZLE_NAME}\")
+    file(CREATE_LINK ../${PUZZLE_LIBDIR}/${PUZZLE_NAME} \"\${gamesdir}/${PUZZLE_NAME}\" SYMBOLIC)
 ")
 
-install(FILES ${PROJECT_SOURCE_DIR}/res/${PUZZLE_NAME}.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/res/${PUZZLE_NAME}.desktop
+    DESTINATION share/applications RENAME ${PUZZLE_APP_ID}.desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/res/${PUZZLE_NAME}.metainfo.xml
+    DESTINATION share/metainfo RENAME ${PUZZLE_APP_ID}.metainfo.xml)
 foreach(size 16 32 48 64 128 256)
     install(FILES ${PROJECT_SOURCE_DIR}/res/icons/${PUZZLE_NAME}-${size}.png
         DESTINATION share/icons/hicolor/${size}x${size}/apps
         RENAME ${PUZZLE_NAME}.png)
 endforeach()
 
+# The manual page and the changelog go in compressed the way Debian keeps
+# them: gzip -9 without name or time stamp, so every build is the same bytes.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog PUZZLE_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT PUZZLE_CHANGELOG_TOP MATCHES "^${PUZZLE_NAME} \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog does not begin with version ${PROJECT_VERSION}: ${PUZZLE_CHANGELOG_TOP}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/docs/${PUZZLE_NAME}.6.in ${CMAKE_BINARY_DIR}/doc/${PUZZLE_NAME}.6 @ONLY)
+set(PUZZLE_GZIPPED "")
+foreach(pair "${CMAKE_BINARY_DIR}/doc/${PUZZLE_NAME}.6|${PUZZLE_NAME}.6.gz"
+             "${CMAKE_CURRENT_LIST_DIR}/debian/changelog|changelog.gz")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 target)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/${target}
+        COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh ${source} ${CMAKE_BINARY_DIR}/doc/${target}
+        DEPENDS ${source}
+        VERBATIM)
+    list(APPEND PUZZLE_GZIPPED ${CMAKE_BINARY_DIR}/doc/${target})
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${PUZZLE_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/doc/${PUZZLE_NAME}.6.gz DESTINATION share/man/man6)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+    DESTINATION ${PUZZLE_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PUZZLE_NAME})
-set(CPACK_PACKAGE_VENDOR "its authors")
-set(CPACK_PACKAGE_CONTACT "its authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "拼圖樂 - a picture puzzle: slide or swap the tiles until the picture is whole")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "its authors")
+set(CPACK_PACKAGE_VENDOR "The 拼圖樂 developers")
+set(CPACK_PACKAGE_CONTACT "${PUZZLE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PUZZLE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture puzzle: slide or swap the tiles until the picture is whole")
+# The extended description, below the summary line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "拼圖樂 (Picture Puzzle) fits a picture into a square, cuts it into 3 x 3,
+4 x 4, 5 x 5 or 9 x 9 tiles, hides the bottom-right tile as the blank and
+shuffles the board. In slide mode a click slides a tile next to the blank
+into it; in free-move mode any tile is dragged onto another and the two
+swap. A clock, a grid of the tiles' order and a preview of the whole picture
+help along. Three pictures are built in, and any Windows bitmap file can be
+opened. Every deal can be won by sliding.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://picture-puzzle.example.org/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # Neither the shared libraries' scan nor a fresh machine knows that the X11
 # platform plugin and the fonts are needed: Qt loads the plugin at run time,
 # and without the font the Chinese captions show as boxes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-zenhei, fonts-dejavu-core")
+# The library dependencies come from dpkg-shlibdeps, run by cmake/ShlibDeps.cmake
+# when cpack starts rather than by CPack's own scan: that scan also adds an
+# ldconfig call to the maintainer scripts for any library under /usr/lib, which
+# a library found only through the program's run path does not want.
 find_program(PUZZLE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PUZZLE_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # libtoolkit.so travels inside the package.
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/ShlibDeps.cmake.in ${CMAKE_BINARY_DIR}/ShlibDeps.cmake @ONLY)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/ShlibDeps.cmake)
 else()
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6widgets6, libqt6gui6, libqt6core6")
 endif()

@@ -15,6 +15,8 @@ packages=(
     imagemagick                 # the end-to-end test's screenshots (import)
     libxcb1-dev                 # the end-to-end test's probe asks the window to close, as a window manager would
     desktop-file-utils          # desktop-file-validate checks the installed desktop entry
+    appstream                   # appstreamcli validate checks the installed AppStream metainfo
+    man-db                      # man renders the installed manual page, warnings and all
     dpkg-dev                    # dpkg-shlibdeps, so `make package` finds the .deb's library dependencies
     valgrind                    # the decoder's corpus run under memcheck: no pixel left unwritten
 )

@@ -34,9 +34,9 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; fail "cmake --install"; }
-launcher=$tmp/prefix/bin/picture-puzzle
+launcher=$tmp/prefix/games/picture-puzzle
 [ -L "$launcher" ] || fail "$launcher is not a link"
-entry=$tmp/prefix/share/applications/picture-puzzle.desktop
+entry=$tmp/prefix/share/applications/org.example.picture_puzzle.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 grep -qx 'Name=Picture Puzzle' "$entry" && grep -qx 'Name\[zh_TW\]=拼圖樂' "$entry" || fail "$entry lacks its English or Traditional Chinese name"
 grep -qx 'Exec=picture-puzzle' "$entry" || fail "$entry does not start the launcher"
