@@ -35,6 +35,12 @@ name_tw=$(sed -n 's/^Name\[zh_TW\]=//p' "$entry")
 grep -qF "<name>$name</name>" "$metainfo" || fail "the metainfo is not named '$name' like the desktop entry"
 grep -qF "<name xml:lang=\"zh_TW\">$name_tw</name>" "$metainfo" || fail "the metainfo is not named '$name_tw' in zh_TW like the desktop entry"
 
+# What the validator lets pass without a word but a software centre shows.
+for part in '<summary>' '<summary xml:lang="zh_TW">' '<description>' '<content_rating type="oars-' \
+            '<project_license>MIT</project_license>' '<screenshot type="default">'; do
+    grep -qF "$part" "$metainfo" || fail "the metainfo has no $part"
+done
+
 # The manual page: compressed without a stored name or time, rendered without a warning.
 page=$prefix/share/man/man6/picture-puzzle.6.gz
 [ -f "$page" ] || fail "no manual page at $page"
