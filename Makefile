@@ -40,11 +40,12 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, in $(BUILD)/, and what lintian finds in it: any error
-# or warning fails the command.
+# or warning fails the command. Every file in it is dated by the changelog's
+# top entry, so packing the same build again gives the same bytes.
 package: build
 	@scripts/setup.sh lintian
 	rm -f $(BUILD)/picture-puzzle_*.deb
-	cd $(BUILD) && cpack -G DEB
+	cd $(BUILD) && SOURCE_DATE_EPOCH=$$(dpkg-parsechangelog -l $(CURDIR)/cmake/debian/changelog -STimestamp) cpack -G DEB
 	lintian --fail-on error,warning --display-info $(BUILD)/picture-puzzle_*.deb
 
 # Every test again with AddressSanitizer, LeakSanitizer and UBSan in a build of
