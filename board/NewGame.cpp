@@ -27,10 +27,19 @@ void TForm1::SplitPicture(const String& FileName)
     const String fileName = FileName; // callers may pass PictureFile itself
     const int cuts = CutsFromChoice(ComboBox1->Text());
 
-    // Load before touching anything: a picture that fails to load leaves the
-    // game on the board exactly as it was.
+    // Load and draw before touching anything: a picture that fails to load,
+    // even halfway through its pixels, leaves the game on the board exactly
+    // as it was, and no square is shown before it is whole.
     auto picture = std::make_unique<TBitmap>();
     picture->LoadFromFile(fileName);
+    auto drawn = std::make_unique<TBitmap>();
+    drawn->SetSize(SquareSize, SquareSize);
+    const TRect whole = Rect(0, 0, SquareSize, SquareSize);
+    if (CheckBox4->Checked())
+        drawn->Canvas()->StretchDraw(whole, picture.get());
+    else
+        drawn->Canvas()->CopyRect(whole, picture->Canvas(), whole);
+    picture.reset();
 
     Cuts = cuts;
     RandSeed(GetTickCount());
@@ -42,14 +51,9 @@ void TForm1::SplitPicture(const String& FileName)
     DropPending = false;
 
     TCanvas* square = Image1->Canvas();
-    const TRect whole = Rect(0, 0, SquareSize, SquareSize);
-    square->FillRect(whole);
-    if (CheckBox4->Checked())
-        square->StretchDraw(whole, picture.get());
-    else
-        square->CopyRect(whole, picture->Canvas(), whole);
+    square->Draw(0, 0, drawn.get());
+    drawn.reset();
     Image2->Canvas()->StretchDraw(Rect(0, 0, PreviewSize, PreviewSize), Image1->Picture()->Graphic());
-    picture.reset();
 
     const int w = Image1->Width() / Cuts;
     const int h = Image1->Height() / Cuts;

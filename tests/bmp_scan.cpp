@@ -1,7 +1,7 @@
 // Decodes the files named on the command line and prints a digest of each
 // image. Run under valgrind, the digest's branches on every pixel expose any
 // pixel the decoder left unwritten.
-#include "toolkit/BmpDecoder.h"
+#include "bmp/Decoder.h"
 
 #include <cstdio>
 #include <fstream>

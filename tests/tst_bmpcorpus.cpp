@@ -3,7 +3,7 @@
 // renderings, every bad one refused or fully defined.
 #include "tests/support/TestSupport.h"
 
-#include "toolkit/BmpDecoder.h"
+#include "bmp/Decoder.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>

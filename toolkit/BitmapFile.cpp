@@ -1,37 +1,176 @@
 #include "toolkit/BitmapFile.h"
 
+#include "bmp/Decoder.h"
+#include "bmp/Fit.h"
 #include "toolkit/Exceptions.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
+#include <vector>
 
-QImage LoadBitmapFile(const String& fileName)
+namespace {
+
+// Reads the file through one buffer, reused from read to read.
+class FileInput final : public bmp::Input {
+public:
+    explicit FileInput(QFile& file) : file_(file) {}
+    std::uint64_t Size() const override { return std::uint64_t(file_.size()); }
+
+    const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t ahead,
+                              std::size_t* got) override
+    {
+        const std::uint64_t size = Size();
+        if (at > size || count > size - at)
+            return nullptr;
+        if (at >= start_ && at - start_ <= have_ && count <= have_ - (at - start_)) {
+            *got = have_ - std::size_t(at - start_);
+            return buffer_.data() + (at - start_);
+        }
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(std::max(count, ahead), size - at));
+        if (buffer_.size() < want)
+            buffer_.resize(want);
+        have_ = 0;
+        if (!file_.seek(qint64(at)))
+            return nullptr;
+        const qint64 read = file_.read(reinterpret_cast<char*>(buffer_.data()), qint64(want));
+        if (read < qint64(count))
+            return nullptr;
+        start_ = at;
+        have_ = std::size_t(read);
+        *got = have_;
+        return buffer_.data();
+    }
+
+private:
+    QFile& file_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t start_ = 0;
+    std::size_t have_ = 0;
+};
+
+// Rows straight into an image's scan lines.
+class ImageSink final : public bmp::RowSink {
+public:
+    ImageSink(QImage& image, int top)
+        : bits_(image.bits()), stride_(image.bytesPerLine()), top_(top) {}
+    std::uint32_t* Begin(int y) override
+    {
+        return reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(y - top_) * stride_);
+    }
+
+private:
+    uchar* bits_;
+    qsizetype stride_;
+    int top_;
+};
+
+class CancellableSink final : public bmp::RowSink {
+public:
+    CancellableSink(bmp::RowSink& sink, const std::atomic<bool>* cancel) : sink_(sink), cancel_(cancel) {}
+    std::uint32_t* Begin(int y) override
+    {
+        return cancel_ && cancel_->load(std::memory_order_relaxed) ? nullptr : sink_.Begin(y);
+    }
+    void End(int y) override { sink_.End(y); }
+
+private:
+    bmp::RowSink& sink_;
+    const std::atomic<bool>* cancel_;
+};
+
+} // namespace
+
+struct BitmapFile::Private {
+    QFile file;
+    FileInput input{file};
+    bmp::Info info;
+
+    explicit Private(const QString& path) : file(path) {}
+
+    // An image the decoder may fill; its format follows what the file can hold.
+    QImage Blank(int width, int height, QImage::Format transparent) const
+    {
+        QImage image(width, height, info.mayBeTransparent ? transparent : QImage::Format_RGB32);
+        if (image.isNull())
+            throw EInvalidGraphic(); // no memory for it
+        return image;
+    }
+
+    void Stream(bmp::RowSink& sink, QImage& image, const bmp::Window& window = {})
+    {
+        const bmp::Outcome outcome = bmp::Stream(input, sink, window);
+        if (!outcome.ok)
+            throw EInvalidGraphic();
+        // Nothing was transparent after all: say so, without touching a pixel.
+        if (info.mayBeTransparent && !outcome.transparent)
+            image.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+};
+
+BitmapFile::BitmapFile(const String& fileName)
 {
     const QFileInfo info(fileName);
     const String fullPath = info.absoluteFilePath();
-    QFile file(fullPath);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+    auto d = std::make_unique<Private>(fullPath);
+    if (info.isDir() || !d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(fullPath);
-
-    // No legal picture needs more: 64 bits a pixel, plus headers and palette.
-    constexpr qint64 maxFileBytes = MaxBitmapPixels * 8 + 1024 * 1024;
-    if (file.size() > maxFileBytes)
+    if (!bmp::Open(d->input, &d->info).ok)
         throw EInvalidGraphic();
-    const QByteArray bytes = file.readAll();
-    file.close();
+    d_ = std::move(d);
+}
 
-    bmp::Result decoded =
-        bmp::Decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    if (!decoded.ok)
+BitmapFile::~BitmapFile() = default;
+
+int BitmapFile::Width() const
+{
+    return d_->info.width;
+}
+
+int BitmapFile::Height() const
+{
+    return d_->info.height;
+}
+
+QImage BitmapFile::Whole()
+{
+    // The one place that holds every pixel at once.
+    if ((long long)Width() * Height() > bmp::MaxPixels)
         throw EInvalidGraphic();
-    const bmp::Image& d = decoded.image;
-    QImage image(d.width, d.height, d.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
-        throw EInvalidGraphic(); // no memory for it
-    for (int y = 0; y < d.height; ++y)
-        std::memcpy(image.scanLine(y), d.pixels.data() + std::size_t(y) * std::size_t(d.width),
-                    std::size_t(d.width) * 4);
+    QImage image = d_->Blank(Width(), Height(), QImage::Format_ARGB32);
+    ImageSink sink(image, 0);
+    d_->Stream(sink, image);
     return image;
+}
+
+QImage BitmapFile::Fit(int width, int height, const std::atomic<bool>* cancel)
+{
+    QImage image = d_->Blank(width, height, QImage::Format_ARGB32_Premultiplied);
+    bmp::FitSink fit(Width(), Height(), d_->info.mayBeTransparent, width, height,
+                     reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
+    CancellableSink sink(fit, cancel);
+    const bmp::Outcome outcome = bmp::Stream(d_->input, sink);
+    if (cancel && cancel->load())
+        return QImage();
+    if (!outcome.ok)
+        throw EInvalidGraphic();
+    if (d_->info.mayBeTransparent && !outcome.transparent)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+QImage BitmapFile::Cut(const QRect& rect)
+{
+    const QRect part = rect.intersected(QRect(0, 0, Width(), Height()));
+    if (part.isEmpty())
+        return QImage();
+    QImage image = d_->Blank(part.width(), part.height(), QImage::Format_ARGB32);
+    ImageSink sink(image, part.top());
+    d_->Stream(sink, image, bmp::Window{part.left(), part.top(), part.width(), part.height()});
+    return image;
+}
+
+QImage LoadBitmapFile(const String& fileName)
+{
+    return BitmapFile(fileName).Whole();
 }

@@ -1,13 +1,40 @@
 #pragma once
-#include "toolkit/BmpDecoder.h"
 #include "toolkit/String.h"
 
 #include <QImage>
+#include <QRect>
 
-constexpr long long MaxBitmapPixels = bmp::MaxPixels;
+#include <atomic>
+#include <memory>
 
-// Reads a Windows bitmap file. A file that cannot be opened raises
-// EFOpenError with its full path; anything our decoder refuses raises
-// EInvalidGraphic. The image is RGB32, or ARGB32 where some pixel is
-// transparent (skipped by an RLE stream, or an alpha channel's).
+// A Windows bitmap file whose headers have been checked, read again piece by
+// piece through a small buffer whenever pixels are wanted. Opening a file that
+// cannot be opened raises EFOpenError with its full path; anything our
+// decoder refuses raises EInvalidGraphic, on opening or on reading.
+class BitmapFile {
+public:
+    explicit BitmapFile(const String& fileName);
+    ~BitmapFile();
+    BitmapFile(const BitmapFile&) = delete;
+    BitmapFile& operator=(const BitmapFile&) = delete;
+
+    int Width() const;
+    int Height() const;
+
+    // The whole picture, RGB32, or ARGB32 where some pixel is transparent
+    // (skipped by an RLE stream, or an alpha channel's).
+    QImage Whole();
+    // The whole picture scaled into width x height (area means where it
+    // shrinks), premultiplied ARGB32, or RGB32 when nothing in it can be
+    // transparent. With cancel set while it runs: a null image.
+    QImage Fit(int width, int height, const std::atomic<bool>* cancel = nullptr);
+    // The pixels of rect that lie in the picture, as for Whole.
+    QImage Cut(const QRect& rect);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d_;
+};
+
+// The whole picture of a file, as BitmapFile(fileName).Whole().
 QImage LoadBitmapFile(const String& fileName);

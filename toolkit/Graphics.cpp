@@ -1,6 +1,7 @@
 #include "toolkit/Graphics.h"
 
 #include "toolkit/BitmapFile.h"
+#include "toolkit/Exceptions.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -20,8 +21,21 @@ TCanvas::TCanvas(QImage& target, std::function<void()> changed)
 {
 }
 
+const QImage& TCanvas::Image() const
+{
+    Materialise();
+    return target_;
+}
+
+void TCanvas::Materialise() const
+{
+    if (owner_)
+        owner_->Materialise();
+}
+
 void TCanvas::FillRect(const TRect& rect)
 {
+    Materialise();
     QPainter p(&target_);
     p.fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ToQColor(brush_.Color));
     p.end();
@@ -32,6 +46,7 @@ void TCanvas::FrameRect(const TRect& r)
 {
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
+    Materialise();
     QPainter p(&target_);
     const QColor c = ToQColor(brush_.Color);
     p.fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
@@ -42,9 +57,43 @@ void TCanvas::FrameRect(const TRect& r)
     changed_();
 }
 
+// Transparent pixels leave what lies beneath, as the class library's
+// transparent bitmaps do. An opaque image that covers the whole target in its
+// format is shared rather than copied.
+void TCanvas::Put(const QImage& image, const QPoint& at, const QRect& from)
+{
+    Materialise();
+    if (at.isNull() && from == image.rect() && image.size() == target_.size()
+        && !image.hasAlphaChannel() && image.format() == target_.format()) {
+        target_ = image;
+    } else {
+        QPainter p(&target_);
+        p.setCompositionMode(image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                     : QPainter::CompositionMode_Source);
+        p.drawImage(at, image, from);
+        p.end();
+    }
+    changed_();
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic* graphic)
+{
+    if (!graphic || graphic->Image().isNull())
+        return;
+    Put(graphic->Image(), QPoint(x, y), graphic->Image().rect());
+}
+
 void TCanvas::StretchDraw(const TRect& rect, const TGraphic* graphic)
 {
-    if (!graphic || graphic->Image().isNull() || rect.Width() <= 0 || rect.Height() <= 0)
+    if (!graphic || rect.Width() <= 0 || rect.Height() <= 0)
+        return;
+    // A loaded file is read straight into the rectangle, never whole.
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic); bitmap && bitmap->file_) {
+        const QImage fitted = bitmap->file_->Fit(rect.Width(), rect.Height());
+        Put(fitted, QPoint(rect.Left, rect.Top), fitted.rect());
+        return;
+    }
+    if (graphic->Image().isNull())
         return;
     const QImage& source = graphic->Image();
     // QImage::scaled averages whole areas when shrinking; the painter's own
@@ -55,34 +104,35 @@ void TCanvas::StretchDraw(const TRect& rect, const TGraphic* graphic)
         : (source.hasAlphaChannel() ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                     : source)
               .scaled(rect.Width(), rect.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPainter p(&target_);
-    // Transparent pixels leave what lies beneath, as the class library's
-    // transparent bitmaps do.
-    p.setCompositionMode(source.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
-                                                  : QPainter::CompositionMode_Source);
-    p.drawImage(QPoint(rect.Left, rect.Top), scaled);
-    p.end();
-    changed_();
+    Put(scaled, QPoint(rect.Left, rect.Top), scaled.rect());
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& srcRect)
 {
-    const QImage& from = source->target_;
-    const QRect src = QRect(srcRect.Left, srcRect.Top, srcRect.Width(), srcRect.Height())
-                          .intersected(from.rect());
-    if (src.isEmpty() || dest.Width() != srcRect.Width() || dest.Height() != srcRect.Height())
+    if (dest.Width() != srcRect.Width() || dest.Height() != srcRect.Height())
         return;
-    QPainter p(&target_);
-    p.setCompositionMode(from.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
-                                                : QPainter::CompositionMode_Source);
-    const QPoint at(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top));
-    p.drawImage(at, from, src);
-    p.end();
-    changed_();
+    const QRect wanted(srcRect.Left, srcRect.Top, srcRect.Width(), srcRect.Height());
+    // From a loaded file, only the rows and columns the rectangle needs.
+    if (source->owner_ && source->owner_->file_) {
+        BitmapFile& file = *source->owner_->file_;
+        const QRect src = wanted.intersected(QRect(0, 0, file.Width(), file.Height()));
+        if (src.isEmpty())
+            return;
+        const QImage cut = file.Cut(src);
+        Put(cut, QPoint(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top)),
+            cut.rect());
+        return;
+    }
+    const QImage& from = source->Image();
+    const QRect src = wanted.intersected(from.rect());
+    if (src.isEmpty())
+        return;
+    Put(from, QPoint(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top)), src);
 }
 
 TColor TCanvas::Pixels(int x, int y) const
 {
+    Materialise();
     if (!target_.valid(x, y))
         return -1;
     const QRgb c = target_.pixel(x, y);
@@ -91,12 +141,43 @@ TColor TCanvas::Pixels(int x, int y) const
 
 TBitmap::TBitmap() : canvas_(image_, [this] { if (OnChange) OnChange(); })
 {
+    canvas_.owner_ = this;
 }
 
 TBitmap::~TBitmap() = default;
 
+int TBitmap::Width() const
+{
+    return file_ ? file_->Width() : image_.width();
+}
+
+int TBitmap::Height() const
+{
+    return file_ ? file_->Height() : image_.height();
+}
+
+const QImage& TBitmap::Image() const
+{
+    try {
+        Materialise();
+    } catch (const Exception&) {
+        file_.reset();
+        image_ = QImage();
+    }
+    return image_;
+}
+
+void TBitmap::Materialise() const
+{
+    if (!file_)
+        return;
+    image_ = file_->Whole();
+    file_.reset();
+}
+
 void TBitmap::SetSize(int width, int height)
 {
+    file_.reset();
     image_ = QImage(width, height, QImage::Format_RGB32);
     image_.fill(Qt::white);
     canvas_.Brush()->Color = clWhite;
@@ -106,7 +187,9 @@ void TBitmap::SetSize(int width, int height)
 
 void TBitmap::LoadFromFile(const String& fileName)
 {
-    image_ = LoadBitmapFile(fileName);
+    auto file = std::make_unique<BitmapFile>(fileName);
+    file_ = std::move(file);
+    image_ = QImage();
     if (OnChange)
         OnChange();
 }

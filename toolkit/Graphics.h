@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // 0x00BBGGRR, as the class library stores colours; values with the top bit
 // set name system colours.
@@ -32,6 +33,8 @@ struct TBrush {
     TColor Color = clWhite;
 };
 
+class BitmapFile;
+class TBitmap;
 class TGraphic;
 
 // Draws on an image owned by someone else (a bitmap). Changes are reported
@@ -45,6 +48,8 @@ public:
     void FillRect(const TRect& rect);
     // One-pixel line with the brush along the inside of rect.
     void FrameRect(const TRect& rect);
+    // The whole graphic, unscaled, its top left corner at (x, y).
+    void Draw(int x, int y, const TGraphic* graphic);
     // The whole graphic, scaled into rect whatever its proportions.
     void StretchDraw(const TRect& rect, const TGraphic* graphic);
     // Pixels of source's srcRect into dest; what lies outside the source
@@ -52,12 +57,18 @@ public:
     void CopyRect(const TRect& dest, const TCanvas* source, const TRect& srcRect);
     TColor Pixels(int x, int y) const;
 
-    const QImage& Image() const { return target_; }
+    const QImage& Image() const;
 
 private:
+    friend class TBitmap;
+    // Drawing on a bitmap loaded from a file needs its pixels first.
+    void Materialise() const;
+    void Put(const QImage& image, const QPoint& at, const QRect& from);
+
     QImage& target_;
     std::function<void()> changed_;
     TBrush brush_;
+    const TBitmap* owner_ = nullptr;
 };
 
 class TGraphic : public TObject {
@@ -72,12 +83,18 @@ public:
     TBitmap();
     ~TBitmap() override;
 
-    int Width() const override { return image_.width(); }
-    int Height() const override { return image_.height(); }
-    const QImage& Image() const override { return image_; }
+    int Width() const override;
+    int Height() const override;
+    // A loaded file's pixels are read on first use; a null image if the file
+    // turns out bad by then.
+    const QImage& Image() const override;
     // Resizes to white pixels: a new bitmap never shows leftover memory.
     void SetSize(int width, int height);
-    // Raises EFOpenError or EInvalidGraphic; on failure the bitmap is unchanged.
+    // Checks the file's headers and keeps it: its pixels are read when the
+    // bitmap is drawn, only as far as the drawing needs, so a large picture
+    // never lies in memory whole. Raises EFOpenError or EInvalidGraphic (now,
+    // or from a drawing that finds the rest of the file bad); on failure the
+    // bitmap is unchanged.
     void LoadFromFile(const String& fileName);
     TCanvas* Canvas() { return &canvas_; }
 
@@ -85,8 +102,12 @@ public:
     std::function<void()> OnChange;
 
 private:
-    QImage image_;
+    friend class TCanvas;
+    void Materialise() const;
+
+    mutable QImage image_;
     TCanvas canvas_;
+    mutable std::unique_ptr<BitmapFile> file_; // loaded, not yet read whole
 };
 
 // What an image control shows. Only bitmaps are used.

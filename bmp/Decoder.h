@@ -1,0 +1,96 @@
+#pragma once
+// A strict decoder for Windows and OS/2 bitmap files: bytes in, rows of
+// pixels or a reason out. Plain C++ with no Qt, so that a fuzzer can drive it
+// alone.
+//
+// Reads: OS/2 1.x (12-byte header) and 2.x (16 to 64 bytes), Windows 40, 52,
+// 56, 108 and 124-byte headers; bottom-up and top-down rows; 1, 2, 4 and 8-bit
+// palettes; 16, 24, 32 and 64 bits per pixel; uncompressed, RLE8, RLE4,
+// OS/2 RLE24, and bit fields (with or without alpha) of any widths, each
+// channel scaled to 8 bits exactly (value x 255 / channel maximum, rounded).
+// Refuses embedded JPEG and PNG, OS/2 Huffman 1D, and anything malformed.
+//
+// Rows are streamed into a sink in the order the file stores them, one row
+// held at a time, so that memory does not grow with the picture. Every pixel
+// delivered is defined:
+// - pixels that an RLE stream skips (a delta, an early end of line or of the
+//   bitmap, or a stream that stops after an end of line) are transparent
+//   (alpha 0);
+// - a palette index beyond the palette (or a palette the pixel offset cuts
+//   short) is opaque black.
+// An alpha channel that is zero everywhere is taken for an unused one.
+#include "bmp/Input.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bmp {
+
+// The most pixels a whole-image decode may claim: it holds them all, so this
+// bounds its memory (256 MB of pixels at most).
+constexpr long long MaxPixels = 64LL * 1024 * 1024;
+// The most a streamed picture may claim. Memory no longer grows with it, but
+// time does (an RLE file of a few bytes can claim any size and every claimed
+// pixel is still delivered), and the scaler's 64-bit sums need a bound.
+constexpr long long MaxStreamedPixels = 1LL << 28;
+// One row is held at a time; this bounds it (16 MB).
+constexpr long long MaxWidth = 1LL << 22;
+
+// What the headers promise.
+struct Info {
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    bool mayBeTransparent = false; // RLE holes or an alpha channel are possible
+};
+
+// The part of the image to deliver, in image coordinates (row 0 on top).
+struct Window {
+    int left = 0, top = 0;
+    int width = -1, height = -1; // -1: to the image's edge
+};
+
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Where image row y (0 = top) goes: the window's width in 0xAARRGGBB, not
+    // premultiplied. The decoder writes every pixel of it before End. A null
+    // pointer stops the decode ("cancelled").
+    virtual std::uint32_t* Begin(int y) = 0;
+    virtual void End(int y) { (void)y; }
+};
+
+struct Outcome {
+    bool ok = false;
+    std::string error;        // why it was refused, for tests and the curious
+    bool transparent = false; // some delivered pixel is not fully opaque
+};
+
+// Checks the headers, the palette and where the pixels lie (for uncompressed
+// files, that every row is there), without decoding.
+Outcome Open(Input& input, Info* info);
+
+// Decodes the window's rows into the sink, in file order. A failure can come
+// after some rows were delivered.
+Outcome Stream(Input& input, RowSink& sink, const Window& window = {});
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels; // 0xAARRGGBB, not premultiplied, top row first
+    bool hasAlpha = false;             // some pixel is not fully opaque
+};
+
+struct Result {
+    bool ok = false;
+    Image image;
+    std::string error;
+};
+
+// The whole image at once: Stream with a sink that keeps every row. Refuses
+// more than MaxPixels.
+Result Decode(const std::uint8_t* data, std::size_t size);
+
+} // namespace bmp

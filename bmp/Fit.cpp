@@ -1,0 +1,229 @@
+#include "bmp/Fit.h"
+
+namespace bmp {
+namespace {
+
+std::uint32_t Premultiply(std::uint32_t p)
+{
+    const std::uint32_t a = p >> 24;
+    if (a == 255)
+        return p;
+    // c x a / 255 never lies halfway, so adding 127 rounds it.
+    auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return a << 24 | scale(p >> 16 & 0xFF) << 16 | scale(p >> 8 & 0xFF) << 8 | scale(p & 0xFF);
+}
+
+std::uint64_t RedBlue(std::uint32_t p)
+{
+    return std::uint64_t(p >> 16 & 0xFF) << 32 | (p & 0xFF);
+}
+
+std::uint64_t AlphaGreen(std::uint32_t p)
+{
+    return std::uint64_t(p >> 24) << 32 | (p >> 8 & 0xFF);
+}
+
+} // namespace
+
+FitSink::Axis::Axis(int source, int target)
+    : source_(source), target_(target), grows_(source < target)
+{
+    if (grows_) {
+        total_ = 2 * std::uint64_t(target);
+        near_.resize(std::size_t(target));
+        fraction_.resize(std::size_t(target));
+        for (int o = 0; o < target; ++o) {
+            // Output centre (o + 1/2) x source / target - 1/2, in units of 1 / (2 x target).
+            const long long at = std::max(0LL, (2LL * o + 1) * source - target);
+            near_[std::size_t(o)] = int(at / (2LL * target));
+            fraction_[std::size_t(o)] = std::uint32_t(at % (2LL * target));
+        }
+        return;
+    }
+    // Source pixel i spans [i x target, (i + 1) x target), output o spans
+    // [o x source, (o + 1) x source): no source pixel meets more than two.
+    total_ = std::uint64_t(source);
+    bin_.resize(std::size_t(source));
+    first_.resize(std::size_t(source));
+    for (int i = 0; i < source; ++i) {
+        const long long start = (long long)i * target;
+        const int o = int(start / source);
+        const long long boundary = (long long)(o + 1) * source;
+        bin_[std::size_t(i)] = o;
+        first_[std::size_t(i)] = std::uint32_t(std::min(start + target, boundary) - start);
+    }
+}
+
+FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width, int height,
+                 std::uint32_t* out, std::ptrdiff_t stride)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), transparent_(transparent),
+      width_(width), height_(height), out_(out), stride_(stride),
+      across_(sourceWidth, width), down_(sourceHeight, height)
+{
+    total_ = across_.Total() * down_.Total();
+    inverse_ = 1.0 / double(total_);
+    if (sourceWidth == width && sourceHeight == height)
+        return; // rows go straight to the output
+    row_.resize(std::size_t(sourceWidth));
+    rb_.resize(std::size_t(width) + 1);
+    ga_.resize(std::size_t(width) + 1);
+    sums_.resize(4 * std::size_t(width));
+    if (down_.Grows()) {
+        for (int k = 0; k < 2; ++k) {
+            recentRb_[k].resize(std::size_t(width));
+            recentGa_[k].resize(std::size_t(width));
+        }
+        emitted_.assign(std::size_t(height), false);
+        firstOut_.assign(std::size_t(sourceHeight) + 2, height);
+        for (int o = height - 1; o >= 0; --o)
+            firstOut_[std::size_t(down_.Near(o))] = o;
+        for (int i = sourceHeight; i >= 0; --i)
+            firstOut_[std::size_t(i)] = std::min(firstOut_[std::size_t(i)], firstOut_[std::size_t(i) + 1]);
+    } else {
+        for (auto& slot : slots_)
+            slot.resize(4 * std::size_t(width));
+    }
+}
+
+std::uint32_t* FitSink::Begin(int y)
+{
+    if (row_.empty())
+        return out_ + stride_ * y;
+    return row_.data();
+}
+
+void FitSink::End(int y)
+{
+    if (row_.empty()) {
+        if (transparent_) {
+            std::uint32_t* line = out_ + stride_ * y;
+            for (int x = 0; x < width_; ++x)
+                line[x] = Premultiply(line[x]);
+        }
+        return;
+    }
+    SumAcross(row_.data());
+
+    if (!down_.Grows()) {
+        const int o = down_.Bin(y);
+        const std::uint64_t w[2] = {down_.First(y), down_.Target() - down_.First(y)};
+        for (int k = 0; k < 2; ++k) {
+            if (!w[k] || o + k >= height_)
+                continue;
+            std::uint64_t* acc = Slot(o + k);
+            for (int x = 0; x < width_; ++x) {
+                acc[4 * x] += w[k] * (rb_[std::size_t(x)] & 0xFFFFFFFF);
+                acc[4 * x + 1] += w[k] * (ga_[std::size_t(x)] & 0xFFFFFFFF);
+                acc[4 * x + 2] += w[k] * (rb_[std::size_t(x)] >> 32);
+                acc[4 * x + 3] += w[k] * (ga_[std::size_t(x)] >> 32);
+            }
+            const int slot = slotBin_[0] == o + k ? 0 : 1;
+            if (++slotRows_[slot] == slotNeeds_[slot]) {
+                Emit(o + k, acc);
+                slotBin_[slot] = -1;
+            }
+        }
+        return;
+    }
+
+    // The newest two source rows, summed across.
+    std::swap(recentRb_[0], recentRb_[1]);
+    std::swap(recentGa_[0], recentGa_[1]);
+    recentY_[0] = recentY_[1];
+    recentY_[1] = y;
+    std::copy(rb_.begin(), rb_.begin() + width_, recentRb_[1].begin());
+    std::copy(ga_.begin(), ga_.begin() + width_, recentGa_[1].begin());
+    auto recent = [this](int sy) { return recentY_[0] == sy ? 0 : recentY_[1] == sy ? 1 : -1; };
+    const int from = firstOut_[std::size_t(std::max(0, y - 1))];
+    const int to = firstOut_[std::size_t(y + 1)];
+    for (int o = from; o < to; ++o) {
+        const int a = recent(down_.Near(o)), b = recent(down_.Far(o));
+        if (emitted_[std::size_t(o)] || a < 0 || b < 0)
+            continue;
+        const std::uint64_t f = down_.Fraction(o), near = down_.Total() - f;
+        for (int x = 0; x < width_; ++x) {
+            const std::uint64_t rb0 = recentRb_[a][std::size_t(x)], rb1 = recentRb_[b][std::size_t(x)];
+            const std::uint64_t ga0 = recentGa_[a][std::size_t(x)], ga1 = recentGa_[b][std::size_t(x)];
+            sums_[4 * std::size_t(x)] = near * (rb0 & 0xFFFFFFFF) + f * (rb1 & 0xFFFFFFFF);
+            sums_[4 * std::size_t(x) + 1] = near * (ga0 & 0xFFFFFFFF) + f * (ga1 & 0xFFFFFFFF);
+            sums_[4 * std::size_t(x) + 2] = near * (rb0 >> 32) + f * (rb1 >> 32);
+            sums_[4 * std::size_t(x) + 3] = near * (ga0 >> 32) + f * (ga1 >> 32);
+        }
+        Emit(o, sums_.data());
+        emitted_[std::size_t(o)] = true;
+    }
+}
+
+void FitSink::SumAcross(const std::uint32_t* row)
+{
+    if (transparent_) {
+        for (int i = 0; i < sourceWidth_; ++i)
+            row_[std::size_t(i)] = Premultiply(row[i]);
+        row = row_.data();
+    }
+    if (across_.Grows()) {
+        const std::uint64_t total = across_.Total();
+        for (int o = 0; o < width_; ++o) {
+            const std::uint32_t a = row[across_.Near(o)], b = row[across_.Far(o)];
+            const std::uint64_t f = across_.Fraction(o);
+            rb_[std::size_t(o)] = (total - f) * RedBlue(a) + f * RedBlue(b);
+            ga_[std::size_t(o)] = (total - f) * AlphaGreen(a) + f * AlphaGreen(b);
+        }
+        return;
+    }
+    // Each 32-bit lane holds at most 255 x the source width: no carry.
+    std::fill(rb_.begin(), rb_.end(), 0);
+    std::fill(ga_.begin(), ga_.end(), 0);
+    const std::uint64_t target = across_.Target();
+    for (int i = 0; i < sourceWidth_; ++i) {
+        const std::uint32_t p = row[i];
+        const std::size_t o = std::size_t(across_.Bin(i));
+        const std::uint64_t w0 = across_.First(i), w1 = target - w0;
+        const std::uint64_t rb = RedBlue(p), ga = AlphaGreen(p);
+        rb_[o] += w0 * rb;
+        rb_[o + 1] += w1 * rb;
+        ga_[o] += w0 * ga;
+        ga_[o + 1] += w1 * ga;
+    }
+}
+
+std::uint64_t* FitSink::Slot(int bin)
+{
+    for (int k = 0; k < 2; ++k)
+        if (slotBin_[k] == bin)
+            return slots_[k].data();
+    const int k = slotBin_[0] < 0 ? 0 : 1;
+    slotBin_[k] = bin;
+    slotRows_[k] = 0;
+    // The source rows that meet output row bin.
+    const long long first = (long long)bin * sourceHeight_ / height_;
+    const long long last = ((long long)(bin + 1) * sourceHeight_ - 1) / height_;
+    slotNeeds_[k] = int(last - first + 1);
+    std::fill(slots_[k].begin(), slots_[k].end(), 0);
+    return slots_[k].data();
+}
+
+void FitSink::Emit(int o, const std::uint64_t* sums)
+{
+    // Rounded division by the one total every pixel shares: the double's
+    // guess is off by at most one, and sums stay below 2^53.
+    const std::uint64_t total = total_;
+    const double inverse = inverse_;
+    auto divide = [total, inverse](std::uint64_t sum) {
+        const std::uint64_t n = sum + total / 2;
+        std::uint64_t q = std::uint64_t(double(n) * inverse);
+        if (q * total > n)
+            --q;
+        else if ((q + 1) * total <= n)
+            ++q;
+        return std::uint32_t(q);
+    };
+    std::uint32_t* line = out_ + stride_ * o;
+    for (int x = 0; x < width_; ++x) {
+        const std::uint64_t* s = sums + 4 * std::size_t(x);
+        const std::uint32_t a = transparent_ ? divide(s[3]) : 255;
+        line[x] = a << 24 | divide(s[2]) << 16 | divide(s[1]) << 8 | divide(s[0]);
+    }
+}
+
+} // namespace bmp

@@ -1,0 +1,83 @@
+#pragma once
+// Scales a streamed picture into a rectangle as its rows arrive, holding one
+// row of sums: where the picture shrinks, each pixel is the area-weighted
+// mean of the source pixels it covers; where it grows, a blend of the two
+// nearest source pixels, centres aligned. Either way per direction, so a
+// picture may shrink one way and grow the other.
+#include "bmp/Decoder.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace bmp {
+
+class FitSink final : public RowSink {
+public:
+    // out: width x height pixels, row after row `stride` pixels apart, that
+    // receive premultiplied 0xAARRGGBB, each channel rounded. transparent:
+    // whether the source can have pixels that are not opaque (else alpha is
+    // taken for 255 and skipped).
+    FitSink(int sourceWidth, int sourceHeight, bool transparent, int width, int height,
+            std::uint32_t* out, std::ptrdiff_t stride);
+
+    std::uint32_t* Begin(int y) override;
+    void End(int y) override;
+
+    // The weights along one direction, summing to Total() for every output
+    // pixel.
+    class Axis {
+    public:
+        Axis(int source, int target);
+        bool Grows() const { return grows_; }
+        std::uint64_t Total() const { return total_; }
+        // Shrinking: source pixel i gives First(i) to output Bin(i) and the
+        // rest of Target() to Bin(i) + 1.
+        int Bin(int i) const { return bin_[std::size_t(i)]; }
+        std::uint32_t First(int i) const { return first_[std::size_t(i)]; }
+        std::uint32_t Target() const { return std::uint32_t(target_); }
+        // Growing: output o is (Total() - Fraction(o)) x Near(o) +
+        // Fraction(o) x Far(o).
+        int Near(int o) const { return near_[std::size_t(o)]; }
+        int Far(int o) const { return std::min(near_[std::size_t(o)] + 1, source_ - 1); }
+        std::uint32_t Fraction(int o) const { return fraction_[std::size_t(o)]; }
+
+    private:
+        int source_, target_;
+        bool grows_;
+        std::uint64_t total_;
+        std::vector<int> bin_, near_;
+        std::vector<std::uint32_t> first_, fraction_;
+    };
+
+private:
+    // One source row summed across: two 32-bit lanes a word (red | blue,
+    // alpha | green) for each output column.
+    void SumAcross(const std::uint32_t* row);
+    void Emit(int o, const std::uint64_t* sums);
+    std::uint64_t* Slot(int bin);
+
+    int sourceWidth_, sourceHeight_;
+    bool transparent_;
+    int width_, height_;
+    std::uint32_t* out_;
+    std::ptrdiff_t stride_;
+    Axis across_, down_;
+    std::vector<std::uint32_t> row_;
+    std::vector<std::uint64_t> rb_, ga_;  // this row's sums across
+    // Shrinking down: the two output rows in progress (4 channels each).
+    std::vector<std::uint64_t> slots_[2];
+    int slotBin_[2] = {-1, -1};
+    int slotRows_[2] = {0, 0}, slotNeeds_[2] = {0, 0};
+    // Growing down: the rows across of the last two source rows to arrive.
+    std::vector<std::uint64_t> recentRb_[2], recentGa_[2];
+    int recentY_[2] = {-1, -1};
+    std::vector<bool> emitted_;
+    std::vector<int> firstOut_; // the first output row whose near source row is i or later
+    std::vector<std::uint64_t> sums_;
+    double inverse_;
+    std::uint64_t total_;
+};
+
+} // namespace bmp
