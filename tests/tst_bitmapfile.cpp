@@ -85,6 +85,70 @@ private slots:
             }
     }
 
+    // What files in the wild do and every other reader accepts: runs cut at
+    // the row's end, a delta out of the image ending it, a stream that stops
+    // after an end of line. Rows are given top first; '.' is transparent.
+    void rleLeniencies_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("run past the row")
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({9, 0, 0, 1})) << QStringList{"....", "RRRR"};
+        QTest::newRow("absolute run past the row")
+            << MakeBmp(4, 1, 8, 1, kPalette, Bytes({0, 5, 0, 1, 2, 0, 1, 0, 0, 1})) << QStringList{"RGBR"};
+        QTest::newRow("RLE4 pair past an odd width")
+            << MakeBmp(3, 1, 4, 2, kPalette, Bytes({4, 0x01, 0, 1})) << QStringList{"RGR"};
+        QTest::newRow("delta out of the image")
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({1, 2, 0, 2, 5, 0, 2, 1, 0, 1}))
+            << QStringList{"....", "B..."};
+        QTest::newRow("delta past the top")
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({1, 1, 0, 2, 0, 3, 2, 1, 0, 1}))
+            << QStringList{"....", "G..."};
+        QTest::newRow("no end of bitmap after the last line")
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0, 0, 4, 1, 0, 0})) << QStringList{"GGGG", "RR.."};
+        QTest::newRow("stops after an end of line")
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0, 0})) << QStringList{"....", "RR.."};
+    }
+    void rleLeniencies()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, rows);
+        const QImage image = LoadBitmapFile(Write("lenient.bmp", bytes));
+        QCOMPARE(image.height(), rows.size());
+        const QMap<QChar, QRgb> colours{{'R', qRgb(255, 0, 0)}, {'G', qRgb(0, 255, 0)}, {'B', qRgb(0, 0, 255)}};
+        for (int y = 0; y < rows.size(); ++y) {
+            QCOMPARE(image.width(), rows[y].size());
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb got = image.pixel(x, y);
+                const bool ok = rows[y][x] == '.' ? qAlpha(got) == 0 : got == colours.value(rows[y][x]);
+                QVERIFY2(ok, qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(got, 8, 16)));
+            }
+        }
+    }
+
+    // A palette ends where the pixels begin, whatever the offset: cut to
+    // nothing, every index lies beyond it.
+    void paletteCutByThePixelOffset_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("pixels right after the header") << MakeBmp(2, 1, 8, 0, {}, Bytes({0, 1, 0, 0}));
+        QByteArray oneFurther = MakeBmp(2, 1, 8, 0, {}, Bytes({0x55, 0, 1, 0, 0}));
+        Put32(oneFurther, 10, 55);
+        QTest::newRow("one byte further") << oneFurther;
+        QByteArray partial = MakeBmp(2, 1, 8, 0, kPalette, Bytes({1, 2, 0, 0}));
+        Put32(partial, 10, 54 + 4); // the offset keeps one of three colours
+        partial.remove(54 + 4, 8);
+        QTest::newRow("one colour kept") << partial;
+    }
+    void paletteCutByThePixelOffset()
+    {
+        QFETCH(QByteArray, bytes);
+        const QImage image = LoadBitmapFile(Write("palette.bmp", bytes));
+        QCOMPARE(image.size(), QSize(2, 1));
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(image.pixel(1, 0), qRgb(0, 0, 0));
+    }
+
     void invalidContentsFail_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -132,10 +196,6 @@ private slots:
         QTest::newRow("palette past the end")
             << MakeBmp(4, 4, 8, 0, kPalette, QByteArray(16, '\0'), 256).left(54 + 12);
         QTest::newRow("unknown compression") << MakeBmp(4, 1, 8, 9, kPalette, QByteArray(4, '\0'));
-        QTest::newRow("RLE run past the row")
-            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({9, 0, 0, 1}));
-        QTest::newRow("RLE delta past the image")
-            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({0, 2, 0, 3, 0, 1}));
         QTest::newRow("RLE stream cut short") << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0}));
         QTest::newRow("RLE top-down") << MakeBmp(4, -2, 8, 1, kPalette, Bytes({2, 0, 0, 1}));
         QTest::newRow("RLE with 24 bits") << MakeBmp(4, 2, 24, 1, {}, Bytes({2, 0, 0, 1}));

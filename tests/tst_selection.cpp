@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QThread>
 
 using I = TForm1Inspector;
 
@@ -168,7 +169,7 @@ private slots:
         QCOMPARE(box->selectedFiles(), QStringList({OwnPicture()}));
         auto* preview = box->findChild<QLabel*>("picturePreview");
         QVERIFY(preview && preview->isVisible());
-        QVERIFY(!preview->pixmap().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 30000);
         QCOMPARE(preview->pixmap().width(), 176); // 300 x 200 fitted into the pane
         QCOMPARE(preview->pixmap().height(), 117);
         // A file that will not load shows no picture.
@@ -184,6 +185,20 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(files->index(OwnPicture())).center());
         QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 30000);
+
+        // A large picture decodes behind the dialog, and a selection that
+        // moves on before it is ready never sees it.
+        WriteFile(folder->path("tall.bmp"), MakeBmp(1200, 2400, 8, 0, {qRgb(9, 9, 9)},
+                                                      QByteArray(1200 * 2400, '\0')));
+        QTRY_VERIFY_WITH_TIMEOUT(!list->visualRect(files->index(folder->path("tall.bmp"))).isEmpty(), 30000);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(files->index(folder->path("tall.bmp"))).center());
+        QVERIFY(preview->pixmap().isNull());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(files->index(OwnPicture())).center());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->findChildren<QThread*>().isEmpty(), 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(preview->pixmap().size(), QSize(176, 117));
         box->reject();
     }
 };

@@ -6,11 +6,20 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
 constexpr int PreviewSide = 180;
 
+// Decodes off the GUI thread, straight to the pane's size: a large picture
+// never holds the dialog up, and a selection that moves on cancels the
+// decode it no longer needs. Each decode is a child thread of the pane while
+// it runs.
 class PreviewPane final : public QLabel {
 public:
     PreviewPane()
@@ -21,23 +30,53 @@ public:
         setFrameShape(QFrame::StyledPanel);
     }
 
+    ~PreviewPane() override
+    {
+        if (cancel_)
+            cancel_->store(true);
+        for (QThread* worker : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
+            worker->wait();
+            delete worker;
+        }
+    }
+
     void ShowFile(const QString& path)
     {
-        QImage image;
-        if (QFileInfo(path).isFile()) {
+        if (cancel_)
+            cancel_->store(true);
+        cancel_.reset();
+        clear();
+        if (!QFileInfo(path).isFile())
+            return;
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        cancel_ = cancel;
+        QThread* worker = QThread::create([this, path, cancel] {
+            // The same strict reader as the game: what shows here will load.
+            QImage image;
             try {
-                // The same strict reader as the game: what shows here will load.
-                image = LoadBitmapFile(path);
+                BitmapFile file(path);
+                const int side = PreviewSide - 4;
+                const QSize size = QSize(file.Width(), file.Height()).scaled(side, side, Qt::KeepAspectRatio);
+                image = file.Fit(std::max(1, size.width()), std::max(1, size.height()), cancel.get());
             } catch (const Exception&) {
             }
-        }
-        if (image.isNull()) {
-            clear();
-            return;
-        }
-        setPixmap(QPixmap::fromImage(image.scaled(PreviewSide - 4, PreviewSide - 4, Qt::KeepAspectRatio,
-                                                  Qt::SmoothTransformation)));
+            if (image.isNull())
+                return;
+            QMetaObject::invokeMethod(this, [this, image, cancel] {
+                if (!cancel->load())
+                    setPixmap(QPixmap::fromImage(image));
+            }, Qt::QueuedConnection);
+        });
+        worker->setParent(this);
+        connect(worker, &QThread::finished, this, [worker] {
+            worker->wait();
+            delete worker;
+        });
+        worker->start();
     }
+
+private:
+    std::shared_ptr<std::atomic<bool>> cancel_; // the running decode's
 };
 
 } // namespace
