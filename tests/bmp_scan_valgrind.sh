@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Decodes the whole BMP suite under valgrind: any pixel left unwritten makes
-# memcheck report a conditional jump on uninitialised memory.
+# Streams the whole BMP suite under valgrind into memory nothing has written:
+# any pixel the decoder leaves unwritten makes memcheck report a conditional
+# jump on uninitialised memory.
 set -euo pipefail
 scan=$1 suite=$2
 if [ ! -d "$suite/g" ]; then

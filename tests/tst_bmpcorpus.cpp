@@ -8,6 +8,10 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 QString SuiteDir()
@@ -82,6 +86,65 @@ QString DifferenceFromAll(const bmp::Image& ours, const QStringList& references)
     return "matches no reference; " + differences.join("; ");
 }
 
+
+// Hands out exactly what is asked, each time in a fresh copy: every read
+// goes back to the input, and a pointer kept past the next read is caught
+// by the sanitizers.
+class TrickleInput final : public bmp::Input {
+public:
+    explicit TrickleInput(const QByteArray& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return std::uint64_t(bytes_.size()); }
+    const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t, std::size_t* got) override
+    {
+        if (at > Size() || count > Size() - at)
+            return nullptr;
+        piece_ = std::make_unique<std::uint8_t[]>(count);
+        std::memcpy(piece_.get(), bytes_.constData() + at, count);
+        *got = count;
+        return piece_.get();
+    }
+
+private:
+    const QByteArray& bytes_;
+    std::unique_ptr<std::uint8_t[]> piece_;
+};
+
+// Rows into a buffer that starts as a pattern: a pixel the decoder leaves
+// unwritten keeps it.
+class PatternSink final : public bmp::RowSink {
+public:
+    PatternSink(const bmp::Window& window, std::uint32_t pattern)
+        : window_(window), pixels_(size_t(window.width) * size_t(window.height), pattern) {}
+    std::uint32_t* Begin(int y) override
+    {
+        ++delivered;
+        return pixels_.data() + size_t(y - window_.top) * size_t(window_.width);
+    }
+    // Where it differs from the whole image's part, or empty.
+    QString Against(const bmp::Image& whole) const
+    {
+        for (int y = 0; y < window_.height; ++y)
+            for (int x = 0; x < window_.width; ++x) {
+                const std::uint32_t a = pixels_[size_t(y) * size_t(window_.width) + size_t(x)];
+                const std::uint32_t b = whole.pixels[size_t(window_.top + y) * size_t(whole.width)
+                                                     + size_t(window_.left + x)];
+                if (a != b)
+                    return QString("at %1,%2: %3, whole %4").arg(window_.left + x).arg(window_.top + y)
+                        .arg(a, 8, 16).arg(b, 8, 16);
+            }
+        return {};
+    }
+    bool AnyTranslucent() const
+    {
+        return std::any_of(pixels_.begin(), pixels_.end(), [](std::uint32_t p) { return p >> 24 != 255; });
+    }
+    int delivered = 0;
+
+private:
+    bmp::Window window_;
+    std::vector<std::uint32_t> pixels_;
+};
+
 } // namespace
 
 class TestBmpCorpus : public QObject {
@@ -138,10 +201,48 @@ private slots:
         }
     }
 
-private:
-    void Files(const QString& folder)
+
+    // Every file the whole decode reads, streamed again a piece at a time
+    // over two patterns, whole and in parts: the same pixels, all written.
+    void streamedOverTwoPatternsIsTheWholeImage_data() { Files("g"); Files("q", false); Files("b", false); }
+    void streamedOverTwoPatternsIsTheWholeImage()
     {
-        QTest::addColumn<QString>("name");
+        QFETCH(QString, name);
+        QFile f(SuiteDir() + "/" + name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const bmp::Result whole =
+            bmp::Decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        if (!whole.ok)
+            QSKIP("refused whole");
+        const int w = whole.image.width, h = whole.image.height;
+        const QList<bmp::Window> windows{{0, 0, w, h}, {0, 0, (w + 1) / 2, (h + 1) / 2},
+                                         {w / 3, h / 4, w / 2, h / 2}, {w - 1, h - 1, 1, 1}};
+        for (const bmp::Window& window : windows) {
+            for (const std::uint32_t pattern : {0x00000000u, 0xFFFFFFFFu, 0x5A17C3E9u}) {
+                TrickleInput input(bytes);
+                PatternSink sink(window, pattern);
+                const bmp::Outcome outcome = bmp::Stream(input, sink, window);
+                QVERIFY2(outcome.ok, outcome.error.c_str());
+                QCOMPARE(sink.delivered, window.height);
+                // A part may be called transparent for the whole's sake, never opaque wrongly.
+                if (window.width == w && window.height == h)
+                    QCOMPARE(outcome.transparent, whole.image.hasAlpha);
+                else if (sink.AnyTranslucent())
+                    QVERIFY(outcome.transparent);
+                const QString diff = sink.Against(whole.image);
+                QVERIFY2(diff.isEmpty(), qPrintable(QString("window %1,%2 %3x%4, over %5: %6")
+                             .arg(window.left).arg(window.top).arg(window.width).arg(window.height)
+                             .arg(pattern, 8, 16).arg(diff)));
+            }
+        }
+    }
+
+private:
+    void Files(const QString& folder, bool columns = true)
+    {
+        if (columns)
+            QTest::addColumn<QString>("name");
         QDir dir(SuiteDir() + "/" + folder);
         for (const QString& f : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name))
             QTest::newRow(qPrintable(f)) << folder + "/" + f;

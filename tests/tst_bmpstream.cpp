@@ -1,0 +1,373 @@
+// Streaming the decoder's rows: the scaler against a direct computation of
+// its definition, for every kind of file, and memory that does not grow with
+// the picture.
+#include "tests/support/TestSupport.h"
+
+#include "bmp/Decoder.h"
+#include "bmp/Fit.h"
+#include "toolkit/BitmapFile.h"
+
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every allocation through new while counting is on: the live bytes and
+// their peak. malloc_usable_size would do for sizes, but sized delete is not
+// always used, so the size rides in front of each block.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long long> liveBytes{0}, peakBytes{0};
+constexpr std::size_t Front = alignof(std::max_align_t);
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    auto* block = static_cast<unsigned char*>(std::malloc(size + Front));
+    if (!block)
+        throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = counting ? size : 0;
+    if (counting) {
+        const long long now = liveBytes += (long long)size;
+        long long peak = peakBytes;
+        while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+        }
+    }
+    return block + Front;
+}
+
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    auto* block = static_cast<unsigned char*>(p) - Front;
+    liveBytes -= (long long)*reinterpret_cast<std::size_t*>(block);
+    std::free(block);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+namespace {
+
+void Put32(QByteArray& b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// Masks, or anything else, between the 40-byte header and the pixels.
+QByteArray WithExtra(QByteArray file, const QByteArray& extra)
+{
+    file.insert(54, extra);
+    Put32(file, 10, quint32(54 + extra.size()));
+    Put32(file, 2, quint32(file.size()));
+    return file;
+}
+
+QList<QRgb> RandomPalette(QRandomGenerator& random, int count)
+{
+    QList<QRgb> palette;
+    for (int i = 0; i < count; ++i)
+        palette << (random.generate() | 0xFF000000u);
+    return palette;
+}
+
+// Rows of packed indexes or channel bytes, each padded to four bytes.
+QByteArray Rows(int width, int height, int bits, const std::function<void(QByteArray&, int)>& pixel)
+{
+    QByteArray all;
+    const int stride = (width * bits + 31) / 32 * 4;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row;
+        for (int x = 0; x < width; ++x)
+            pixel(row, x);
+        row.resize(stride, '\0');
+        all += row;
+    }
+    return all;
+}
+
+QByteArray Packed(QRandomGenerator& random, int width, int height, int bits)
+{
+    QByteArray all;
+    const int stride = (width * bits + 31) / 32 * 4;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < width; ++x) {
+            const int bit = x * bits;
+            row[bit / 8] = char(row[bit / 8] | (random.bounded(1 << bits) << (8 - bits - bit % 8)));
+        }
+        all += row;
+    }
+    return all;
+}
+
+// Runs, absolute runs, deltas and early ends of line, so that some pixels
+// are holes. pixelBytes: 1 for RLE8, 3 for RLE24; RLE4 packs two a byte.
+QByteArray RleStream(QRandomGenerator& random, int width, int height, int kind)
+{
+    QByteArray s;
+    auto value = [&] { return char(kind == 4 ? random.bounded(256) : random.bounded(kind == 24 ? 256 : 200)); };
+    for (int y = 0; y < height; ++y) {
+        int x = 0;
+        while (x < width) {
+            const int left = width - x;
+            const int choice = random.bounded(10);
+            if (choice == 0 && y < height - 1) {
+                s += Bytes({0, 0}); // the rest of the row is a hole
+                break;
+            }
+            if (choice == 1 && left > 2) {
+                const int dx = random.bounded(1, std::min(left, 9));
+                s += Bytes({0, 2, dx, 0});
+                x += dx;
+                continue;
+            }
+            const int n = random.bounded(1, std::min(left, 60) + 1);
+            if (choice < 6 || n < 3) {
+                s += char(n);
+                for (int i = 0; i < (kind == 24 ? 3 : 1); ++i)
+                    s += value();
+            } else {
+                s += Bytes({0, n});
+                const int bytes = kind == 24 ? 3 * n : kind == 4 ? (n + 1) / 2 : n;
+                for (int i = 0; i < bytes; ++i)
+                    s += value();
+                if (bytes % 2)
+                    s += '\0';
+            }
+            x += n;
+        }
+        if (x >= width)
+            s += Bytes({0, 0});
+    }
+    return s + Bytes({0, 1});
+}
+
+// One file of the given family with random contents.
+QByteArray MakeFamily(const QString& family, int width, int height, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    auto byte = [&random] { return char(random.bounded(256)); };
+    if (family == "pal1" || family == "pal4" || family == "pal8") {
+        const int bits = family.mid(3).toInt();
+        return MakeBmp(width, height, bits, 0, RandomPalette(random, 1 << bits), Packed(random, width, height, bits));
+    }
+    if (family == "rgb16")
+        return MakeBmp(width, height, 16, 0, {}, Rows(width, height, 16, [&](QByteArray& r, int) { r += byte(); r += char(random.bounded(128)); }));
+    if (family == "rgb24")
+        return MakeBmp(width, height, 24, 0, {}, Rows(width, height, 24, [&](QByteArray& r, int) { r += byte(); r += byte(); r += byte(); }));
+    if (family == "top-down")
+        return MakeBmp(width, -height, 24, 0, {}, Rows(width, height, 24, [&](QByteArray& r, int) { r += byte(); r += byte(); r += byte(); }));
+    if (family == "rgb32")
+        return MakeBmp(width, height, 32, 0, {}, Rows(width, height, 32, [&](QByteArray& r, int) { for (int i = 0; i < 4; ++i) r += byte(); }));
+    if (family == "bit fields 5-6-5")
+        return WithExtra(MakeBmp(width, height, 16, 3, {}, Rows(width, height, 16, [&](QByteArray& r, int) { r += byte(); r += byte(); })),
+                         Bytes({0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
+    if (family == "alpha bit fields")
+        return WithExtra(MakeBmp(width, height, 32, 6, {}, Rows(width, height, 32, [&](QByteArray& r, int) { for (int i = 0; i < 4; ++i) r += byte(); })),
+                         Bytes({0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF}));
+    if (family == "rgba64")
+        return MakeBmp(width, height, 64, 0, {}, Rows(width, height, 64, [&](QByteArray& r, int) {
+            for (int i = 0; i < 4; ++i) {
+                const int v = random.bounded(8193);
+                r += char(v & 0xFF);
+                r += char(v >> 8);
+            }
+        }));
+    if (family == "rle8")
+        return MakeBmp(width, height, 8, 1, RandomPalette(random, 200), RleStream(random, width, height, 8));
+    if (family == "rle4")
+        return MakeBmp(width, height, 4, 2, RandomPalette(random, 16), RleStream(random, width, height, 4));
+    if (family == "rle24") { // OS/2 2.x: a 64-byte header
+        QByteArray f = MakeBmp(width, height, 24, 4, {}, RleStream(random, width, height, 24));
+        f.insert(54, QByteArray(24, '\0'));
+        Put32(f, 14, 64);
+        Put32(f, 10, 14 + 64);
+        Put32(f, 2, quint32(f.size()));
+        return f;
+    }
+    qFatal("no family %s", qPrintable(family));
+}
+
+// Exactly c x a / 255, rounded.
+quint64 Premultiplied(QRgb p, int channel)
+{
+    const quint64 a = qAlpha(p);
+    const quint64 c = channel == 3 ? 255 : (p >> (8 * channel)) & 0xFF;
+    return (2 * c * a + 255) / 510;
+}
+
+// Weights of the source pixels along one direction for output pixel o, by
+// the definition: shrinking, the length of the source pixel inside the
+// output pixel's span (both in units of 1 / (source x target)); growing, the
+// two source pixels nearest the output pixel's centre, by how near.
+QList<QPair<int, quint64>> Weights(int source, int target, int o)
+{
+    QList<QPair<int, quint64>> weights;
+    if (source >= target) {
+        const qint64 from = qint64(o) * source, to = qint64(o + 1) * source;
+        for (int i = 0; i < source; ++i) {
+            const qint64 overlap = std::min(to, qint64(i + 1) * target) - std::max(from, qint64(i) * target);
+            if (overlap > 0)
+                weights << qMakePair(i, quint64(overlap));
+        }
+        return weights;
+    }
+    const qint64 unit = 2LL * target; // centre (2o + 1) x source / 2 target - 1/2
+    const qint64 centre = std::max<qint64>(0, (2LL * o + 1) * source - target);
+    const int near = int(centre / unit);
+    const quint64 fraction = quint64(centre % unit);
+    weights << qMakePair(near, quint64(unit) - fraction);
+    weights << qMakePair(std::min(near + 1, source - 1), fraction);
+    return weights;
+}
+
+QList<quint32> Direct(const bmp::Image& image, bool transparent, int width, int height)
+{
+    QList<QList<QPair<int, quint64>>> across, down;
+    for (int o = 0; o < width; ++o)
+        across << Weights(image.width, width, o);
+    for (int o = 0; o < height; ++o)
+        down << Weights(image.height, height, o);
+    QList<quint32> out;
+    for (int oy = 0; oy < height; ++oy) {
+        for (int ox = 0; ox < width; ++ox) {
+            quint64 sums[4] = {}, total = 0;
+            for (const auto& [sy, wy] : down[oy])
+                for (const auto& [sx, wx] : across[ox]) {
+                    const QRgb p = image.pixels[size_t(sy) * size_t(image.width) + size_t(sx)];
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += wx * wy * (transparent ? Premultiplied(p, c) : c == 3 ? 255 : (p >> (8 * c)) & 0xFF);
+                    total += wx * wy;
+                }
+            quint32 pixel = 0;
+            for (int c = 0; c < 4; ++c)
+                pixel |= quint32((sums[c] + total / 2) / total) << (8 * c);
+            out << pixel;
+        }
+    }
+    return out;
+}
+
+QString PeakOf(long long bytes)
+{
+    return QString("%1 KiB at the peak").arg(bytes / 1024);
+}
+
+} // namespace
+
+class TestBmpStream : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scalingMatchesItsDefinition_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("target");
+        const QStringList families{"pal1", "pal4", "pal8", "rgb16", "rgb24", "top-down", "rgb32",
+                                   "bit fields 5-6-5", "alpha bit fields", "rgba64", "rle8", "rle4", "rle24"};
+        for (const QString& family : families) {
+            QTest::addRow("%s 3x7 into 2x2", qPrintable(family)) << family << QSize(3, 7) << QSize(2, 2);
+            QTest::addRow("%s 17x13 into 5x4", qPrintable(family)) << family << QSize(17, 13) << QSize(5, 4);
+            QTest::addRow("%s 5x3 into 9x2", qPrintable(family)) << family << QSize(5, 3) << QSize(9, 2);
+        }
+        QTest::addRow("rgb24 1023x5 into 512x512") << "rgb24" << QSize(1023, 5) << QSize(512, 512);
+        QTest::addRow("pal8 1023x5 into 512x512") << "pal8" << QSize(1023, 5) << QSize(512, 512);
+        QTest::addRow("rle8 1023x5 into 512x512") << "rle8" << QSize(1023, 5) << QSize(512, 512);
+        QTest::addRow("alpha bit fields 5x1023 into 512x512") << "alpha bit fields" << QSize(5, 1023) << QSize(512, 512);
+        QTest::addRow("rgb24 same size") << "rgb24" << QSize(6, 4) << QSize(6, 4);
+        QTest::addRow("rle4 same size") << "rle4" << QSize(6, 4) << QSize(6, 4);
+    }
+    void scalingMatchesItsDefinition()
+    {
+        QFETCH(QString, family);
+        QFETCH(QSize, source);
+        QFETCH(QSize, target);
+        const QByteArray file = MakeFamily(family, source.width(), source.height(), qHash(family));
+        const auto* data = reinterpret_cast<const std::uint8_t*>(file.constData());
+        const bmp::Result whole = bmp::Decode(data, size_t(file.size()));
+        QVERIFY2(whole.ok, whole.error.c_str());
+        bmp::MemoryInput input(data, size_t(file.size()));
+        bmp::Info info;
+        QVERIFY(bmp::Open(input, &info).ok);
+
+        QList<quint32> fitted(target.width() * target.height(), 0x00FFFFFFu); // not premultiplied: never a result
+        bmp::FitSink fit(source.width(), source.height(), info.mayBeTransparent, target.width(),
+                         target.height(), fitted.data(), target.width());
+        const bmp::Outcome outcome = bmp::Stream(input, fit);
+        QVERIFY2(outcome.ok, outcome.error.c_str());
+        const QList<quint32> expected = Direct(whole.image, info.mayBeTransparent, target.width(), target.height());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(fitted[i] == expected[i],
+                     qPrintable(QString("at %1,%2: %3, by definition %4").arg(i % target.width())
+                                    .arg(i / target.width()).arg(fitted[i], 8, 16).arg(expected[i], 8, 16)));
+    }
+
+    // A picture that claims far more pixels than a whole decode would
+    // allow still streams, holding about one row.
+    void memoryDoesNotGrowWithThePicture_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<long long>("wholeBytes");
+        // 8000 x 6000 in 62 bytes: nothing but an end of bitmap.
+        QTest::newRow("tiny RLE8 claiming 48 megapixels")
+            << MakeBmp(8000, 6000, 8, 1, {qRgb(1, 2, 3)}, Bytes({0, 1})) << 8000LL * 6000 * 4;
+        QTest::newRow("RLE4 claiming 45 megapixels, rows of runs")
+            << MakeBmp(6700, 6700, 4, 2, {qRgb(1, 2, 3), qRgb(4, 5, 6)}, Bytes({255, 0x01, 0, 0, 255, 0x10, 0, 1}))
+            << 6700LL * 6700 * 4;
+        QTest::newRow("palette 4096 x 4096")
+            << MakeBmp(4096, 4096, 8, 0, {qRgb(1, 2, 3), qRgb(4, 5, 6)}, QByteArray(4096 * 4096, '\1'))
+            << 4096LL * 4096 * 4;
+    }
+    void memoryDoesNotGrowWithThePicture()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(long long, wholeBytes);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(file.constData());
+        bmp::MemoryInput input(data, size_t(file.size()));
+        bmp::Info info;
+        QVERIFY(bmp::Open(input, &info).ok);
+        std::vector<std::uint32_t> square(512 * 512);
+        liveBytes = 0;
+        peakBytes = 0;
+        counting = true;
+        bmp::Outcome outcome;
+        {
+            bmp::FitSink fit(info.width, info.height, info.mayBeTransparent, 512, 512, square.data(), 512);
+            outcome = bmp::Stream(input, fit);
+        }
+        counting = false;
+        QVERIFY2(outcome.ok, outcome.error.c_str());
+        // A row of the picture, the sums and the palette.
+        const long long bound = info.width * 4LL + 256 * 1024;
+        QVERIFY2(peakBytes < bound, qPrintable(PeakOf(peakBytes)));
+        QVERIFY(peakBytes < wholeBytes / 32);
+    }
+
+    // Through the toolkit, from a file on disk: a buffer, a row and the square.
+    void aLoadedFileIsReadThroughASmallBuffer()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("large.bmp");
+        WriteFile(path, MakeBmp(4096, 4096, 8, 0, {qRgb(1, 2, 3)}, QByteArray(4096 * 4096, '\0')));
+        BitmapFile file(path);
+        liveBytes = 0;
+        peakBytes = 0;
+        counting = true;
+        const QImage fitted = file.Fit(512, 512);
+        const QImage cut = file.Cut(QRect(0, 0, 512, 512));
+        counting = false;
+        QCOMPARE(fitted.pixel(100, 100), qRgb(1, 2, 3));
+        QCOMPARE(cut.pixel(511, 511), qRgb(1, 2, 3));
+        QVERIFY2(peakBytes < 2 * 1024 * 1024, qPrintable(PeakOf(peakBytes)));
+    }
+};
+
+PUZZLE_TEST_MAIN(TestBmpStream)
+#include "tst_bmpstream.moc"
