@@ -65,20 +65,22 @@ screenshot: build
 
 .PHONY: install package sanitize screenshot
 
-# The bitmap decoder under libFuzzer (clang, AddressSanitizer, UBSan), seeded
-# with the BMP suite and the built-in pictures: `make fuzz FUZZ_SECONDS=1800`.
-# What it finds lands in build-fuzz/findings/.
+# The bitmap decoder under libFuzzer (clang, AddressSanitizer, UBSan): the
+# bmp_fuzzer target of a clang build of its own, seeded with the BMP suite,
+# the built-in pictures and the saved findings of fuzz/regressions/:
+# `make fuzz FUZZ_SECONDS=1800`. What it finds lands in build-fuzz/findings/;
+# a finding worth keeping goes into fuzz/regressions/, which CTest replays.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/setup.sh clang libclang-rt-14-dev
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target bmp_fuzzer -j $(JOBS)
 	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
-	clang++ -std=c++20 -g -O1 -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-		toolkit/BmpDecoder.cpp fuzz/bmp_fuzzer.cpp -o $(FUZZ_BUILD)/bmp_fuzzer
-	@cp -n assets/*.bmp $(FUZZ_BUILD)/corpus/ 2>/dev/null || true
+	@cp -n assets/*.bmp fuzz/regressions/* $(FUZZ_BUILD)/corpus/ 2>/dev/null || true
 	@if [ -d ../shared/bmpsuite ]; then for f in ../shared/bmpsuite/*/*.bmp; do \
 		cp -n "$$f" "$(FUZZ_BUILD)/corpus/$$(basename $$(dirname $$f))-$$(basename $$f)"; done; fi
-	$(FUZZ_BUILD)/bmp_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=262144 -timeout=10 \
+	$(FUZZ_BUILD)/bin/bmp_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=262144 -timeout=10 \
 		-rss_limit_mb=4096 -malloc_limit_mb=1024 -artifact_prefix=$(FUZZ_BUILD)/findings/ \
 		-print_final_stats=1 $(FUZZ_BUILD)/corpus
 

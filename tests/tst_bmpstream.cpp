@@ -309,6 +309,28 @@ private slots:
                                     .arg(i / target.width()).arg(fitted[i], 8, 16).arg(expected[i], 8, 16)));
     }
 
+    void refusalsSayWhatIsWrong_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("why");
+        QByteArray insideHeaders = MakeBmp(2, 1, 24, 0, {}, QByteArray(8, '\0'));
+        Put32(insideHeaders, 10, 30);
+        QTest::newRow("pixel offset inside the headers") << insideHeaders << "pixel offset inside the headers";
+        QByteArray beyond = MakeBmp(2, 1, 24, 0, {}, QByteArray(8, '\0'));
+        Put32(beyond, 10, 200);
+        QTest::newRow("pixel offset beyond the file") << beyond << "pixels past the end of the file";
+        QTest::newRow("RLE cut inside a run")
+            << MakeBmp(4, 2, 8, 1, {qRgb(1, 2, 3)}, Bytes({0, 4, 0, 0})) << "read past the end of the file";
+    }
+    void refusalsSayWhatIsWrong()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, why);
+        const bmp::Result r = bmp::Decode(reinterpret_cast<const std::uint8_t*>(file.constData()), size_t(file.size()));
+        QVERIFY(!r.ok);
+        QCOMPARE(QString::fromStdString(r.error), why);
+    }
+
     // A picture that claims far more pixels than a whole decode would
     // allow still streams, holding about one row.
     void memoryDoesNotGrowWithThePicture_data()
