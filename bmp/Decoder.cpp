@@ -433,6 +433,27 @@ private:
         }
     }
 
+    // count pixels alternating between two values, from where the stream is.
+    void PutRun(unsigned count, std::uint32_t even, std::uint32_t odd)
+    {
+        const int x0 = x_;
+        const int end = std::min(w_, x0 + int(count));
+        x_ = end;
+        if (!row_)
+            return;
+        const int from = std::max(x0, left_), to = std::min(end, left_ + width_);
+        if (from >= to)
+            return;
+        written_ += to - from;
+        std::uint32_t* dst = row_ - left_;
+        if (even == odd) {
+            std::fill(dst + from, dst + to, even);
+            return;
+        }
+        for (int x = from; x < to; ++x)
+            dst[x] = (x - x0) % 2 ? odd : even;
+    }
+
     std::uint32_t Pixel24(const std::uint8_t* p) const
     {
         return 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
@@ -460,14 +481,12 @@ private:
                 if (rgb) { // count, then blue, green, red
                     const std::uint32_t c = Pixel24(b_.At(at - 1, 3));
                     at += 2;
-                    for (unsigned i = 0; i < count && x_ < w_; ++i)
-                        Put(c);
+                    PutRun(count, c, c);
                     continue;
                 }
                 const std::uint32_t even = palette_[four ? code >> 4 : code];
                 const std::uint32_t odd = palette_[four ? code & 0x0F : code];
-                for (unsigned i = 0; i < count && x_ < w_; ++i)
-                    Put(i % 2 ? odd : even);
+                PutRun(count, even, odd);
                 continue;
             }
             if (code == 0) { // end of line

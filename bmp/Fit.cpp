@@ -171,20 +171,31 @@ void FitSink::SumAcross(const std::uint32_t* row)
         }
         return;
     }
-    // Each 32-bit lane holds at most 255 x the source width: no carry.
-    std::fill(rb_.begin(), rb_.end(), 0);
-    std::fill(ga_.begin(), ga_.end(), 0);
+    // Each 32-bit lane holds at most 255 x the source width: no carry. The
+    // sums stay in registers: bins advance one at a time, and a source pixel
+    // gives the rest of its weight to the next bin.
     const std::uint64_t target = across_.Target();
+    int bin = 0;
+    std::uint64_t rb = 0, ga = 0, nextRb = 0, nextGa = 0;
     for (int i = 0; i < sourceWidth_; ++i) {
         const std::uint32_t p = row[i];
-        const std::size_t o = std::size_t(across_.Bin(i));
+        if (across_.Bin(i) != bin) {
+            rb_[std::size_t(bin)] = rb;
+            ga_[std::size_t(bin)] = ga;
+            rb = nextRb;
+            ga = nextGa;
+            nextRb = nextGa = 0;
+            bin = across_.Bin(i);
+        }
         const std::uint64_t w0 = across_.First(i), w1 = target - w0;
-        const std::uint64_t rb = RedBlue(p), ga = AlphaGreen(p);
-        rb_[o] += w0 * rb;
-        rb_[o + 1] += w1 * rb;
-        ga_[o] += w0 * ga;
-        ga_[o + 1] += w1 * ga;
+        const std::uint64_t pixelRb = RedBlue(p), pixelGa = AlphaGreen(p);
+        rb += w0 * pixelRb;
+        ga += w0 * pixelGa;
+        nextRb += w1 * pixelRb;
+        nextGa += w1 * pixelGa;
     }
+    rb_[std::size_t(bin)] = rb;
+    ga_[std::size_t(bin)] = ga;
 }
 
 std::uint64_t* FitSink::Slot(int bin)
