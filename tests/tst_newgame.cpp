@@ -202,6 +202,10 @@ private slots:
         QTest::newRow("truncated") << "cut.bmp" << good.left(good.size() / 2) << false;
         QTest::newRow("absurd header") << "absurd.bmp" << absurd << false;
         QTest::newRow("empty") << "empty.bmp" << QByteArray("") << false;
+        // Its headers are fine; the stream breaks off inside its last row.
+        QTest::newRow("RLE cut short halfway")
+            << "rle.bmp" << MakeBmp(64, 64, 8, 1, {qRgb(255, 0, 0)}, Bytes({64, 0, 0, 0, 64, 0, 0, 0, 0, 9, 0, 0}))
+            << false;
     }
     void aPictureThatFailsCostsNothing()
     {
