@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
@@ -254,6 +255,24 @@ QList<quint32> Direct(const bmp::Image& image, bool transparent, int width, int 
     return out;
 }
 
+// The process's resident memory, and its peak since ResetPeak, in KiB.
+long long StatusKiB(const char* field)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool ResetPeak()
+{
+    QFile f("/proc/self/clear_refs");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 QString PeakOf(long long bytes)
 {
     return QString("%1 KiB at the peak").arg(bytes / 1024);
@@ -379,12 +398,21 @@ private slots:
         const QString path = dir.filePath("large.bmp");
         WriteFile(path, MakeBmp(4096, 4096, 8, 0, {qRgb(1, 2, 3)}, QByteArray(4096 * 4096, '\0')));
         BitmapFile file(path);
+        // Images are malloc's, not new's: the kernel's peak sees them.
+        const bool peakReset = ResetPeak();
+        const long long residentBefore = StatusKiB("VmRSS:");
         liveBytes = 0;
         peakBytes = 0;
         counting = true;
         const QImage fitted = file.Fit(512, 512);
         const QImage cut = file.Cut(QRect(0, 0, 512, 512));
         counting = false;
+        if (peakReset) {
+            const long long grown = StatusKiB("VmHWM:") - residentBefore;
+            QVERIFY2(grown < 16 * 1024, qPrintable(QString("grew %1 KiB").arg(grown))); // whole: 64 MiB
+        } else {
+            qInfo("the peak resident memory cannot be reset here; only new is counted");
+        }
         QCOMPARE(fitted.pixel(100, 100), qRgb(1, 2, 3));
         QCOMPARE(cut.pixel(511, 511), qRgb(1, 2, 3));
         QVERIFY2(peakBytes < 2 * 1024 * 1024, qPrintable(PeakOf(peakBytes)));
