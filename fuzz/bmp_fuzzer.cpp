@@ -51,6 +51,13 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // A few bytes can claim a huge picture, and each claimed pixel costs
+    // time: past a few megapixels the fuzzer would crawl (the tests cover
+    // large claims).
+    bmp::MemoryInput headers(data, size);
+    bmp::Info info;
+    if (bmp::Open(headers, &info).ok && (long long)info.width * info.height > (1LL << 22))
+        return 0;
     const bmp::Result r = bmp::Decode(data, size);
     if (!r.ok) {
         Check(!r.error.empty());
