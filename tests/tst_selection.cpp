@@ -3,11 +3,14 @@
 
 #include "toolkit/PictureDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QThread>
+#include <QWheelEvent>
 
 using I = TForm1Inspector;
 
@@ -24,12 +27,33 @@ class TestSelection : public GameFixture {
     // A new game has new tiles: the old controls are gone.
     static std::vector<const TObject*> TilesOf(TForm1& f) { return GameSnapshot::Of(f).tiles; }
 
+    // The window on screen, for what only the mouse can do.
+    QWindow* Shown()
+    {
+        form->Show();
+        return QTest::qWaitForWindowExposed(form->Widget()) ? form->Widget()->windowHandle() : nullptr;
+    }
+    TComboBox* List(int which) { return which == 1 ? form->ComboBox1 : form->ComboBox2; }
+    static QPoint CentreOf(TControl* c) { return QPoint(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2); }
+    static QAbstractItemView* PopupOf(TComboBox* box) { return static_cast<QComboBox*>(box->Widget())->view(); }
+
+    // One notch of the wheel, as the window system delivers it.
+    static void Wheel(QWindow* window, const QPoint& at, int notches)
+    {
+        for (int i = 0; i < qAbs(notches); ++i) {
+            QWheelEvent e(at, window->mapToGlobal(at), QPoint(), QPoint(0, notches < 0 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window, &e);
+        }
+    }
+
 private slots:
     void initTestCase() { MakeGame(); }
     void cleanupTestCase() { form.reset(); }
     void init()
     {
         ui.errors.clear();
+        ui.fileAnswers.clear();
         ChooseWithKeyboard(form->ComboBox1, 0);
         ChooseWithKeyboard(form->ComboBox2, 0);
     }
@@ -139,6 +163,125 @@ private slots:
         QCOMPARE(I::PictureFile(f), OwnPicture()); // still the own picture's game
         QCOMPARE(f.ComboBox2->ItemIndex(), 3);
         QCOMPARE(I::LastLevel(f), 0);
+    }
+
+    void theWheelTurnsOnlyTheFocusedList_data()
+    {
+        QTest::addColumn<int>("list");     // 0: the wheel over the board
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("ComboBox1 without focus") << 1 << false;
+        QTest::newRow("ComboBox2 without focus") << 2 << false;
+        QTest::newRow("over the board") << 0 << false;
+        QTest::newRow("ComboBox1 with focus") << 1 << true;
+        QTest::newRow("ComboBox2 with focus") << 2 << true;
+    }
+    void theWheelTurnsOnlyTheFocusedList()
+    {
+        QFETCH(int, list);
+        QFETCH(bool, focused);
+        TForm1& f = *form;
+        QWindow* window = Shown();
+        QVERIFY(window);
+        f.CheckBox1->Widget()->setFocus();
+        if (focused)
+            List(list)->Widget()->setFocus();
+        const GameSnapshot before = GameSnapshot::Of(f);
+        const int dialogs = ui.fileDialogs;
+        ui.fileAnswers.push_back(std::nullopt);
+        const QPoint at = list ? CentreOf(List(list)) : QPoint(250, 300);
+        if (focused) {
+            Wheel(window, at, -1); // down: the next item, and its game
+            QCOMPARE(List(list)->ItemIndex(), 1);
+            QVERIFY(TilesOf(f) != before.tiles);
+            Wheel(window, at, 1);
+            QCOMPARE(List(list)->ItemIndex(), 0);
+        } else {
+            Wheel(window, at, -3); // three notches once reached the file dialog
+            Wheel(window, at, 1);
+            QCOMPARE(GameSnapshot::Of(f), before);
+        }
+        QCOMPARE(ui.fileDialogs, dialogs);
+        ui.fileAnswers.clear();
+    }
+
+    void aSlowClickOnAListChoosesNothing_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::newRow("ComboBox1") << 1;
+        QTest::newRow("ComboBox2") << 2;
+    }
+    void aSlowClickOnAListChoosesNothing()
+    {
+        QFETCH(int, list);
+        TForm1& f = *form;
+        QWindow* window = Shown();
+        QVERIFY(window);
+        TComboBox* box = List(list);
+        QAbstractItemView* popup = PopupOf(box);
+        const GameSnapshot before = GameSnapshot::Of(f);
+        const int dialogs = ui.fileDialogs;
+        QTest::mousePress(window, Qt::LeftButton, {}, CentreOf(box));
+        QTRY_VERIFY(popup->isVisible());
+        // Held past the time in which the style ignores a release.
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, CentreOf(box));
+        QCOMPARE(GameSnapshot::Of(f), before);
+        QCOMPARE(ui.fileDialogs, dialogs);
+        if (popup->isVisible())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->isVisible());
+    }
+
+    void theListDropsDownBelowItselfAndAClickOnARowChooses_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<int>("shown");  // the item the list shows first
+        QTest::addColumn<int>("row");    // the row clicked
+        QTest::newRow("ComboBox1, another row") << 1 << 0 << 2;
+        QTest::newRow("ComboBox1, the row shown") << 1 << 0 << 0;
+        QTest::newRow("ComboBox2, another row") << 2 << 0 << 1;
+        QTest::newRow("ComboBox2, the row shown") << 2 << 1 << 1;
+        QTest::newRow("ComboBox2, the own file shown") << 2 << 3 << 3;
+    }
+    void theListDropsDownBelowItselfAndAClickOnARowChooses()
+    {
+        QFETCH(int, list);
+        QFETCH(int, shown);
+        QFETCH(int, row);
+        TForm1& f = *form;
+        QWindow* window = Shown();
+        QVERIFY(window);
+        TComboBox* box = List(list);
+        if (shown == 3) {
+            ui.fileAnswers.push_back(OwnPicture());
+            ChooseWithKeyboard(box, 3);
+            QCOMPARE(I::PictureFile(f), OwnPicture());
+        } else {
+            ChooseWithKeyboard(box, shown);
+        }
+        QAbstractItemView* popup = PopupOf(box);
+        const auto before = TilesOf(f);
+        const int dialogs = ui.fileDialogs;
+        QTest::mouseClick(window, Qt::LeftButton, {}, CentreOf(box));
+        QTRY_VERIFY(popup->isVisible());
+        const QRect first = popup->visualRect(popup->model()->index(0, 0));
+        const int listBottom = box->Widget()->mapToGlobal(QPoint(0, box->Height())).y();
+        QVERIFY2(popup->viewport()->mapToGlobal(first.topLeft()).y() >= listBottom,
+                 "the first row lies over the list");
+        QCOMPARE(first.height(), 13); // the layout's item height
+        ui.fileAnswers.push_back(std::nullopt);
+        const QRect target = popup->visualRect(popup->model()->index(row, 0));
+        // The player's way to the row, across it.
+        QTest::mouseMove(popup->viewport(), target.center() - QPoint(20, 0));
+        QTest::mouseMove(popup->viewport(), target.center());
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, target.center());
+        QTRY_VERIFY(!popup->isVisible());
+        // Chosen again or anew, every choice deals a game; the own file's
+        // item asks for a file (cancelled here: back to the last level).
+        QVERIFY(TilesOf(f) != before);
+        QCOMPARE(ui.fileDialogs, dialogs + (list == 2 && row == 3 ? 1 : 0));
+        QCOMPARE(box->ItemIndex(), list == 2 && row == 3 ? I::LastLevel(f) : row);
+        ui.fileAnswers.clear();
     }
 
     void choosingFromCodeStartsNoGame()

@@ -4,9 +4,69 @@
 #include "toolkit/Exceptions.h"
 #include "toolkit/Layout.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemDelegate>
 #include <QLabel>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QWheelEvent>
+
+namespace {
+
+// The list drops down below itself, never over itself: a slow click would
+// otherwise let go over the item shown and choose it again.
+class DropDownStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle* SharedDropDownStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new DropDownStyle;
+        style->setParent(qApp); // goes with the application
+    }
+    return style;
+}
+
+// Rows of the layout's item height.
+class RowDelegate final : public QItemDelegate {
+public:
+    RowDelegate(int height, QObject* parent) : QItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+private:
+    int height_;
+};
+
+class ListWidget final : public QComboBox {
+protected:
+    void wheelEvent(QWheelEvent* e) override
+    {
+        // Only the list the keyboard works on takes the wheel, as it takes
+        // the arrow keys; a wheel turned in passing chooses nothing.
+        if (hasFocus())
+            QComboBox::wheelEvent(e);
+        else
+            e->accept();
+    }
+};
+
+} // namespace
 
 TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
 {
@@ -49,9 +109,12 @@ bool TLabel::SetProperty(const String& name, const TLayoutValue& v)
     return true;
 }
 
-TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox)
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new ListWidget)
 {
     auto* box = static_cast<QComboBox*>(Widget());
+    box->setFocusPolicy(Qt::StrongFocus); // not the wheel's
+    box->setStyle(SharedDropDownStyle());
+    SetItemHeight(13);
     QObject::connect(box, &QComboBox::activated, box, [this](int) {
         if (OnChange)
             Dispatch([this] { OnChange(this); });
@@ -62,6 +125,12 @@ int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->cur
 String TComboBox::Text() const { return static_cast<QComboBox*>(Widget())->currentText(); }
 int TComboBox::ItemCount() const { return static_cast<QComboBox*>(Widget())->count(); }
 String TComboBox::Item(int index) const { return static_cast<QComboBox*>(Widget())->itemText(index); }
+
+void TComboBox::SetItemHeight(int height)
+{
+    auto* box = static_cast<QComboBox*>(Widget());
+    box->setItemDelegate(new RowDelegate(height, box));
+}
 
 void TComboBox::SetItemIndex(int index)
 {
@@ -78,7 +147,7 @@ bool TComboBox::SetProperty(const String& name, const TLayoutValue& v)
     } else if (name == QLatin1String("Style")) {
         v.AsIdent({"csDropDownList"}); // the only kind of list there is
     } else if (name == QLatin1String("ItemHeight")) {
-        v.AsInt(0); // Qt sizes the items from the font
+        SetItemHeight(v.AsInt(1));
     } else
         return TWinControl::SetProperty(name, v);
     return true;

@@ -20,7 +20,9 @@ private:
 };
 
 // A drop-down list of fixed choices. Choosing from code raises no OnChange;
-// every choice the player makes does, even of the item already shown.
+// every choice the player makes does, even of the item already shown. The
+// list drops down below the control; the mouse wheel chooses only while
+// the control has the keyboard focus.
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* owner);
@@ -30,6 +32,7 @@ public:
     String Text() const;
     int ItemCount() const;
     String Item(int index) const;
+    void SetItemHeight(int height); // of the rows of the dropped-down list
 
     TNotifyEvent OnChange;
 
