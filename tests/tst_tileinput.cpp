@@ -2,7 +2,9 @@
 // drags and drops, the end of a game, and a long random session.
 #include "tests/support/GameFixture.h"
 
+#include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QWidget>
 #include <QWindow>
 
 using I = TForm1Inspector;
@@ -179,6 +181,97 @@ private slots:
         QCOMPARE(GameSnapshot::Of(f), before);
         QCOMPARE(f.CheckBox3->Checked(), box3); // the release was the tile's
         QCOMPARE(f.CheckBox4->Checked(), box4);
+    }
+
+    void aPressTheWindowSystemEndsEndsTheDrag_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window hidden") << "hide";
+        QTest::newRow("window minimised") << "minimise";
+        QTest::newRow("another window active") << "deactivate";
+        QTest::newRow("release never seen") << "lost release";
+    }
+    void aPressTheWindowSystemEndsEndsTheDrag()
+    {
+        QFETCH(QString, how);
+        SetFreeMove(true);
+        TForm1& f = F();
+        QWidget* w = f.Widget();
+        QApplication::setActiveWindow(w); // the offscreen platform forgets it across a hide
+        QCOMPARE(QApplication::activeWindow(), w);
+        const GameSnapshot before = GameSnapshot::Of(f);
+        QTest::mousePress(window, Qt::LeftButton, {}, CellCentre(f, 0));
+        QTest::mouseMove(window, QPoint(300, 400));
+        QVERIFY(I::Dragging(f));
+        QWidget other;
+        if (how == "hide") {
+            w->hide();
+        } else if (how == "minimise") {
+            w->showMinimized();
+        } else if (how == "deactivate") {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else {
+            // The pointer comes back with the button up: let go elsewhere.
+            QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(f, 4)), window->mapToGlobal(QPointF(CellCentre(f, 4))),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &move);
+        }
+        // The tile is home at once, with nothing pending.
+        QVERIFY(!I::Dragging(f));
+        QVERIFY(!I::DropPending(f));
+        QCOMPARE(GameSnapshot::Of(f), before);
+
+        other.hide();
+        w->showNormal();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The release, if it comes at last, and the moves after it are no drop.
+        QTest::mouseRelease(window, Qt::LeftButton, {}, CellCentre(f, 4));
+        QTest::mouseMove(window, CellCentre(f, 3));
+        QTest::mouseMove(window, CellCentre(f, 1));
+        QVERIFY(!I::Dragging(f) && !I::DropPending(f));
+        QCOMPARE(GameSnapshot::Of(f).labels, before.labels);
+        QCOMPARE(GameSnapshot::Of(f).places, before.places);
+        // And the next drag works as ever.
+        Drag(CellCentre(f, 0), CellCentre(f, 1));
+        QCOMPARE(I::Tiles(f).Get(1), before.labels[0]);
+    }
+
+    void aModeSwitchDuringAPressEndsIt_data()
+    {
+        QTest::addColumn<bool>("freeMoveFirst");
+        QTest::newRow("slide mode, then free move") << false;
+        QTest::newRow("free move, then slide mode") << true;
+    }
+    void aModeSwitchDuringAPressEndsIt()
+    {
+        QFETCH(bool, freeMoveFirst);
+        TForm1& f = F();
+        // A click on the box leaves the keyboard focus on it.
+        SetFreeMove(!freeMoveFirst);
+        SetFreeMove(freeMoveFirst);
+        QVERIFY(f.CheckBox3->Widget()->hasFocus());
+        BlankAt(f, 4);
+        const GameSnapshot before = GameSnapshot::Of(f);
+        const QPoint tile = CellCentre(f, 1); // next to the blank
+        QTest::mousePress(window, Qt::LeftButton, {}, tile);
+        QTest::mouseMove(window, QPoint(300, 400));
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(f.CheckBox3->Checked(), !freeMoveFirst);
+        QVERIFY(!I::Dragging(f) && !I::DropPending(f));
+        // Let go over the tile's own cell and cross another tile: no slide,
+        // no drop, no exchange.
+        QTest::mouseMove(window, tile);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, tile);
+        QTest::mouseMove(window, CellCentre(f, 2));
+        const GameSnapshot after = GameSnapshot::Of(f);
+        QCOMPARE(after.labels, before.labels);
+        QCOMPARE(after.places, before.places);
+        QCOMPARE(after.blank, before.blank);
+        QVERIFY(!I::Dragging(f) && !I::DropPending(f));
+        QCOMPARE(after.visible[4], !freeMoveFirst); // the blank's tile follows the mode
     }
 
     void theBlankTileTakesPartInFreeMoves()

@@ -5,6 +5,7 @@
 #include "toolkit/Dispatch.h"
 #include "toolkit/Layout.h"
 
+#include <QMouseEvent>
 #include <QTemporaryFile>
 #include <QWindow>
 
@@ -254,6 +255,46 @@ private slots:
         QVERIFY(c->Checked());
         QVERIFY(!t->Enabled());
         QCOMPARE(t->Interval(), 5);
+    }
+
+    void aPressTheWindowSystemEndsGetsOneReleaseAwayFromTheControl_data()
+    {
+        QTest::addColumn<bool>("hide"); // else the pointer comes back with the button up
+        QTest::newRow("window hidden") << true;
+        QTest::newRow("release lost elsewhere") << false;
+    }
+    void aPressTheWindowSystemEndsGetsOneReleaseAwayFromTheControl()
+    {
+        QFETCH(bool, hide);
+        QTemporaryDir dir;
+        const QString file = LayoutFile(dir,
+            "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+            "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
+            "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
+            "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n");
+        TLayoutForm form(Application, file);
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+        QWindow* w = form.Widget()->windowHandle();
+        const QPoint inside(15, 15);
+        QTest::mousePress(w, Qt::LeftButton, {}, inside);
+        if (hide) {
+            form.Widget()->hide();
+            QCOMPARE(form.events, QStringList({"down 0 5,5", "up 0 -1,-1"}));
+            form.Show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+        } else {
+            QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), w->mapToGlobal(QPointF(200, 150)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &move);
+            QCOMPARE(form.events, QStringList({"down 0 5,5", "up 0 190,140"}));
+        }
+        // Its own release, should it come after all, is no one's.
+        QTest::mouseRelease(w, Qt::LeftButton, {}, inside);
+        QCOMPARE(form.events.size(), 2);
+        form.events.clear();
+        QTest::mouseClick(w, Qt::LeftButton, {}, inside);
+        QCOMPARE(form.events, QStringList({"down 0 5,5", "click", "up 0 5,5"}));
     }
 
     // Each row: what the form's body holds beside a good Label1, and the

@@ -92,6 +92,8 @@ TControl::TControl(TComponent* owner, QWidget* widget)
 
 TControl::~TControl()
 {
+    if (Holder() == this)
+        Holder() = nullptr;
     Registry().remove(widget_);
     delete widget_;
     delete events_;
@@ -133,6 +135,57 @@ void TControl::SetFont(const TFont& font)
 {
     font_ = font;
     widget_->setFont(ResolveFont(font));
+}
+
+TControl*& TControl::Holder()
+{
+    static TControl* holder = nullptr;
+    return holder;
+}
+
+void TControl::Hold(bool on)
+{
+    // While held, the control hears every move, so that a move with the
+    // button up tells it the release was lost.
+    if (on) {
+        if (Holder() == this)
+            return;
+        if (Holder())
+            Holder()->EndPress(); // a press whose release was lost ends first
+        Holder() = this;
+        trackedOnlyWhileHeld_ = !widget_->hasMouseTracking();
+        widget_->setMouseTracking(true);
+    } else if (Holder() == this) {
+        Holder() = nullptr;
+        if (trackedOnlyWhileHeld_)
+            widget_->setMouseTracking(false);
+        trackedOnlyWhileHeld_ = false;
+    }
+}
+
+void TControl::CancelPress()
+{
+    if (TControl* holder = Holder())
+        holder->EndPress();
+}
+
+void TControl::EndPress()
+{
+    // As if let go away from the control: no click, and the window itself
+    // hears of it, so that nothing the release set up waits for the pointer.
+    Hold(false);
+    pressed_ = false;
+    const QPoint global(lastX_, lastY_);
+    QPoint at = widget_->mapFromGlobal(global);
+    if (widget_->rect().contains(at))
+        at = QPoint(-1, -1);
+    QPointer<QWidget> alive = widget_;
+    if (OnMouseUp)
+        Dispatch([&] { OnMouseUp(this, mbLeft, 0, at.x(), at.y()); });
+    if (!alive)
+        return;
+    if (TControl* window = Registry().value(widget_->window()))
+        window->MouseMovedTo(global, 0);
 }
 
 QHash<const QWidget*, TControl*>& TControl::Registry()
@@ -177,6 +230,15 @@ void TControl::MouseMoveAfterRelease(const QPoint& global, TShiftState shift)
 bool TControl::HandleEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Hide || type == QEvent::WindowDeactivate) {
+        // The pressed control or its window went away under the press
+        // (hidden, minimised, another window active): the release will never
+        // reach us. Qt tells the window itself, not every control in it.
+        TControl* holder = Holder();
+        if (holder && (holder == this || (widget_->isWindow() && holder->widget_->window() == widget_)))
+            holder->EndPress();
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
         && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
         return false;
@@ -185,16 +247,25 @@ bool TControl::HandleEvent(QEvent* event)
     const QPoint global = e->globalPosition().toPoint();
     const TShiftState shift = ShiftOf(e);
     TMouseButton button = mbLeft;
+    lastX_ = global.x();
+    lastY_ = global.y();
 
     if (type == QEvent::MouseMove) {
-        // Only the left button captures the mouse. Qt grabs for any button,
-        // so a move with just another button held goes where the pointer is.
         const Qt::MouseButtons held = e->buttons();
-        if (held != Qt::NoButton && !(held & Qt::LeftButton)) {
+        // The left button was let go where we could not see it.
+        if (Holder() == this && !(held & Qt::LeftButton))
+            EndPress();
+        // Only the left button captures the mouse. Qt grabs for any button
+        // (and keeps a grab whose release it missed), so a move without a
+        // captured left press goes where the pointer is.
+        if (!(held & Qt::LeftButton) && Holder() != this) {
             TControl* under = ControlAt(global);
             if (under != this) {
-                if (under)
+                if (under) {
+                    under->lastX_ = global.x();
+                    under->lastY_ = global.y();
                     under->MouseMovedTo(global, shift);
+                }
                 return OwnsMouse();
             }
         }
@@ -205,6 +276,8 @@ bool TControl::HandleEvent(QEvent* event)
         return false;
 
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        if (button == mbLeft)
+            Hold(true);
         // The second press of a double-click never ends in a click.
         pressed_ = button == mbLeft && type == QEvent::MouseButtonPress;
         const TShiftState s = type == QEvent::MouseButtonDblClick ? shift | ssDouble : shift;
@@ -223,6 +296,10 @@ bool TControl::HandleEvent(QEvent* event)
     }
     QPointer<QWidget> alive = widget_;
     if (button == mbLeft) {
+        // The end of a press already ended is no one's.
+        if (Holder() != this)
+            return true;
+        Hold(false);
         // The click comes first, and only when let go over the control.
         const bool click = pressed_ && widget_->rect().contains(at);
         pressed_ = false;

@@ -46,7 +46,11 @@ QFont ResolveFont(const TFont& font);
 // - right after a release, the control under the pointer gets an OnMouseMove
 //   (the window does where that control takes none, or outside the window),
 //   so that whatever the release set up is settled at once;
-// - a hidden control gets nothing: the event goes to what lies beneath.
+// - a hidden control gets nothing: the event goes to what lies beneath;
+// - a press the window system ends before its release (the window hidden,
+//   minimised or no longer active, or the release lost elsewhere) still
+//   ends with an OnMouseUp to the pressed control, away from it and with
+//   no click, and the window itself then gets an OnMouseMove.
 class TControl : public TComponent {
 public:
     ~TControl() override;
@@ -82,6 +86,10 @@ public:
     // The widget on screen; for the toolkit itself and for tests.
     QWidget* Widget() const { return widget_; }
 
+    // Ends the left press in progress, if any, as the window system would:
+    // its release, when it comes, is no one's.
+    static void CancelPress();
+
     bool SetProperty(const String& name, const TLayoutValue& value) override;
     bool SetEvent(const String& name, const String& handler, const TPublished& published) override;
 
@@ -101,11 +109,16 @@ private:
     TControl* ControlAt(const QPoint& global) const;
     void MouseMovedTo(const QPoint& global, TShiftState shift);
     void MouseMoveAfterRelease(const QPoint& global, TShiftState shift);
+    void Hold(bool on);
+    void EndPress();
+    static TControl*& Holder(); // the control a left press captured
 
     QWidget* widget_; // ours; deleted with the control
     TWinControl* parent_ = nullptr;
     bool visible_ = true;
     bool pressed_ = false;
+    bool trackedOnlyWhileHeld_ = false;
+    int lastX_ = 0, lastY_ = 0; // the pointer on screen when last seen, for a press ended early
     TFont font_;
     class TControlEvents* events_ = nullptr;
 };

@@ -54,7 +54,8 @@ void TForm1::ImageMouseMove(TObject* Sender, TShiftState /*Shift*/, int X, int Y
 void TForm1::ImageMouseUp(TObject* Sender, TMouseButton Button, TShiftState /*Shift*/, int /*X*/,
                           int /*Y*/)
 {
-    if (Finished || !CheckBox3->Checked() || Button != mbLeft)
+    // A release that ends no drag (its press came in slide mode) drops nothing.
+    if (Finished || !CheckBox3->Checked() || Button != mbLeft || !Dragging)
         return;
     auto* tile = static_cast<TControl*>(Sender);
     tile->SetLeft(HomeLeft);
@@ -70,5 +71,16 @@ void TForm1::FormMouseMove(TObject* /*Sender*/, TShiftState /*Shift*/, int /*X*/
 
 void TForm1::CheckBox3Click(TObject* /*Sender*/)
 {
+    // A switch of mode while a tile is held (Space on the focused box) ends
+    // that press: the tile goes home, and its release neither slides,
+    // drops nor exchanges anything.
+    if (Dragging) {
+        auto* tile = static_cast<TControl*>(Tiles->GetObject(DragIndex));
+        tile->SetLeft(HomeLeft);
+        tile->SetTop(HomeTop);
+        Dragging = false;
+    }
+    DropPending = false;
+    TControl::CancelPress();
     static_cast<TControl*>(Tiles->GetObject(BlankIndex))->SetVisible(CheckBox3->Checked());
 }
