@@ -1,6 +1,7 @@
 // The clock, the order grid and the preview.
 #include "tests/support/GameFixture.h"
 
+#include <QLocale>
 #include <QWindow>
 
 using I = TForm1Inspector;
@@ -32,6 +33,76 @@ private slots:
         QFETCH(double, seconds);
         QFETCH(QString, text);
         QCOMPARE(FormatElapsed(seconds / 86400.0), text.replace(':', TimeSeparator()));
+    }
+
+    void theClockSeparatorComesFromTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("separator");
+        // Written out from each locale's short time format, not derived.
+        QTest::newRow("C: HH:mm:ss") << "C" << ":";
+        QTest::newRow("en_US: h:mm AP") << "en_US" << ":";
+        QTest::newRow("de_DE: HH:mm") << "de_DE" << ":";
+        QTest::newRow("fr_CA: HH 'h' mm, no single separator") << "fr_CA" << ":";
+        QTest::newRow("fi_FI: H.mm") << "fi_FI" << ".";
+        QTest::newRow("da_DK: HH.mm") << "da_DK" << ".";
+        QTest::newRow("id_ID: HH.mm") << "id_ID" << ".";
+        QTest::newRow("ko_KR: AP h:mm") << "ko_KR" << ":";
+        QTest::newRow("zh_TW: Bh:mm") << "zh_TW" << ":";
+        QTest::newRow("bg_BG: H:mm 'ч'.") << "bg_BG" << ":";
+    }
+    void theClockSeparatorComesFromTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, separator);
+        QCOMPARE(TimeSeparator(QLocale(locale)), separator);
+        // And the clock shows it, where the locale is the program's.
+        TForm1& f = *form;
+        ChooseWithKeyboard(f.ComboBox1, 0);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        clock.monotonic += 465'000;
+        f.Timer1->Trigger();
+        QLocale::setDefault(before);
+        QCOMPARE(f.Label2->Caption(), QStringList({"00", "07", "45"}).join(separator));
+    }
+
+    void theClockShowsItsCaptionUntilTheFirstTick()
+    {
+        TForm1 second(Application);
+        QCOMPARE(second.Label2->Caption(), QString::fromUtf8("花費時間"));
+        QVERIFY(second.Timer1->Enabled());
+        second.Timer1->Trigger();
+        QCOMPARE(second.Label2->Caption(), QStringLiteral("00:00:00"));
+    }
+
+    void theClockGoesOnWhileTheFileDialogIsOpen()
+    {
+        // A real timer this time: the dialog waits for the clock's own ticks.
+        class WaitingUI final : public TModalUI {
+        public:
+            TForm1* form = nullptr;
+            FakeClock* clock = nullptr;
+            bool ticked = false;
+            void ErrorBox(const String&, const String&) override {}
+            void Message(const String&, const String&) override {}
+            bool OpenFile(TOpenPictureDialog&, String&) override
+            {
+                clock->monotonic += 5'000;
+                ticked = QTest::qWaitFor([&] { return form->Label2->Caption() == QStringLiteral("00:00:05"); }, 5000);
+                return false;
+            }
+        } waiting;
+        TForm1& f = *form;
+        ChooseWithKeyboard(f.ComboBox1, 0);
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
+        waiting.form = &f;
+        waiting.clock = &clock;
+        SetModalUI(&waiting);
+        ChooseWithKeyboard(f.ComboBox2, 3);
+        SetModalUI(&ui);
+        QVERIFY(waiting.ticked);
     }
 
     void theClockCountsEachGameFromZero()

@@ -84,11 +84,59 @@ std::int64_t MonotonicMs()
 
 String TimeSeparator()
 {
-    // Qt has no separate setting; the locale's short time format carries it.
-    const String format = QLocale::system().timeFormat(QLocale::ShortFormat);
-    for (const QChar c : format)
-        if (!c.isLetter() && !c.isSpace())
-            return String(c);
+    return TimeSeparator(QLocale());
+}
+
+String TimeSeparator(const QLocale& locale)
+{
+    // Qt has no separate setting; the short time format carries it. Read it
+    // as Qt does: 'quoted' text is literal, and '' is one quote mark.
+    const String format = locale.timeFormat(QLocale::ShortFormat);
+    const auto size = format.size();
+    const QChar quote = QLatin1Char('\'');
+    String between;
+    bool afterHours = false;
+    for (qsizetype i = 0; i < size;) {
+        const QChar c = format[i];
+        if (c == quote) {
+            String text;
+            qsizetype j = i + 1;
+            if (j < size && format[j] == quote) {
+                text = quote;
+                ++j;
+            } else {
+                while (j < size) {
+                    if (format[j] != quote) {
+                        text += format[j++];
+                    } else if (j + 1 < size && format[j + 1] == quote) {
+                        text += quote;
+                        j += 2;
+                    } else {
+                        ++j;
+                        break;
+                    }
+                }
+            }
+            between += text;
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('h') || c == QLatin1Char('H')) {
+            afterHours = true;
+            between.clear();
+            while (i < size && format[i] == c)
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('m')) {
+            if (afterHours && between.size() == 1 && !between[0].isLetterOrNumber()
+                && !between[0].isSpace())
+                return between;
+            break;
+        }
+        between += c;
+        ++i;
+    }
     return QStringLiteral(":");
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class QLocale;
+
 // Days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;
 
@@ -26,7 +28,11 @@ std::int64_t MonotonicMs();
 // "hh:nn:ss" of a span of days: rounded to the millisecond, sign and whole
 // days dropped, joined by the regional time separator.
 String FormatElapsed(TDateTime span);
+// The one character between hours and minutes in the locale's short time
+// format, ':' where there is no such single character. Without a locale,
+// the default one (the user's, unless the program set another).
 String TimeSeparator();
+String TimeSeparator(const QLocale& locale);
 
 // The directory part of a path, its trailing separator kept.
 String ExtractFilePath(const String& path);
