@@ -12,6 +12,7 @@ packages=(
     libbenchmark-dev            # Google Benchmark: bench/ builds with the project
     libx11-dev                  # bench/'s start-up harness watches the window over X11
     xvfb xdotool x11-utils      # the end-to-end test: a private X server, mouse clicks, window names and sizes
+    openbox                     # the end-to-end test's window manager: frames, placement and hints
     imagemagick                 # the end-to-end test's screenshots (import)
     libxcb1-dev                 # the end-to-end test's probe asks the window to close, as a window manager would
     desktop-file-utils          # desktop-file-validate checks the installed desktop entry

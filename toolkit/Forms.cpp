@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -30,17 +31,49 @@ protected:
     {
         if (*centre_ && !e->spontaneous()) {
             *centre_ = false;
-            if (const QScreen* s = screen()) {
-                QRect frame = frameGeometry();
-                frame.moveCenter(s->availableGeometry().center());
-                move(frame.topLeft());
-            }
+            frameOwed_ = true;
+            Centre();
         }
         QWidget::showEvent(e);
     }
 
+    bool event(QEvent* e) override
+    {
+        // A window manager frames the window only once it is on screen:
+        // centred before that, the frame sits half a title bar too high.
+        // Qt tells of the frame with no event of its own; these come soon.
+        const QEvent::Type type = e->type();
+        if (frameOwed_
+            && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate
+                || type == QEvent::Paint)
+            && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+            frameOwed_ = false;
+            Centre();
+        }
+        // A window of fixed size is neither maximised nor full screen,
+        // whatever a window manager offers.
+        if (type == QEvent::WindowStateChange && minimumSize() == maximumSize()
+            && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        return QWidget::event(e);
+    }
+
 private:
+    void Centre()
+    {
+        const QScreen* s = screen();
+        if (!s)
+            return;
+        const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        QRect frame = geometry().marginsAdded(m);
+        frame.moveCenter(s->availableGeometry().center());
+        // The client area's place: what a frame means to move() depends on
+        // what Qt knows of it at the moment.
+        setGeometry(frame.marginsRemoved(m));
+    }
+
     bool* centre_;
+    bool frameOwed_ = false;
 };
 
 // Components a layout may name, created on the form.
@@ -106,6 +139,9 @@ void TForm::SetCaption(const String& text) { Widget()->setWindowTitle(text); }
 
 void TForm::Show()
 {
+    // What task bars and a minimised window show: the program's title.
+    if (Application && !Application->Title.isEmpty())
+        Widget()->setWindowIconText(Application->Title);
     SetVisible(true);
     Widget()->activateWindow();
 }

@@ -4,6 +4,9 @@
 //   probe blank <shot.png>   prints the cell (0..8) of the 3 x 3 board that is
 //                            the window's background and nothing else
 //   probe close <window-id>  sends WM_DELETE_WINDOW to the window
+//   probe fullscreen <window-id>
+//                            asks the window manager to make the window full
+//                            screen, as a key binding or a task bar would
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -69,7 +72,9 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name)
     return atom;
 }
 
-int Close(const char* id)
+// A client message about the window, to the window itself or to the root
+// window (where the window manager listens).
+int Send(const char* id, const char* type, std::uint32_t d0, const char* d1, bool toRoot)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -81,10 +86,13 @@ int Close(const char* id)
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = xcb_window_t(std::strtoul(id, nullptr, 0));
-    ev.type = Atom(c, "WM_PROTOCOLS");
-    ev.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_void_cookie_t sent = xcb_send_event_checked(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    ev.type = Atom(c, type);
+    ev.data.data32[0] = d0;
+    ev.data.data32[1] = d1 ? Atom(c, d1) : XCB_CURRENT_TIME;
+    const xcb_window_t to = toRoot ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : ev.window;
+    const std::uint32_t mask = toRoot ? XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
+                                      : XCB_EVENT_MASK_NO_EVENT;
+    xcb_void_cookie_t sent = xcb_send_event_checked(c, 0, to, mask, reinterpret_cast<const char*>(&ev));
     xcb_generic_error_t* error = xcb_request_check(c, sent);
     const int rc = error ? 1 : 0;
     if (error)
@@ -92,6 +100,14 @@ int Close(const char* id)
     std::free(error);
     xcb_disconnect(c);
     return rc;
+}
+
+int Close(const char* id)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const std::uint32_t deleteWindow = xcb_connection_has_error(c) ? 0 : Atom(c, "WM_DELETE_WINDOW");
+    xcb_disconnect(c);
+    return Send(id, "WM_PROTOCOLS", deleteWindow, nullptr, false);
 }
 
 } // namespace
@@ -102,6 +118,8 @@ int main(int argc, char** argv)
         return Blank(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return Close(argv[2]);
-    std::fprintf(stderr, "usage: probe blank <shot.png> | probe close <window-id>\n");
+    if (argc == 3 && std::strcmp(argv[1], "fullscreen") == 0)
+        return Send(argv[2], "_NET_WM_STATE", 1 /* add */, "_NET_WM_STATE_FULLSCREEN", true);
+    std::fprintf(stderr, "usage: probe blank <shot.png> | probe close <window-id> | probe fullscreen <window-id>\n");
     return 2;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The installed game in a real X window (Xvfb): installs the build into a
-# temporary prefix, starts the launcher from an unrelated folder, and checks
-# the window, the board, a slide by mouse, the exit code of closing it, and
-# the error box when the first picture is missing.
+# The installed game in a real X window (Xvfb, with Openbox as the window
+# manager): installs the build into a temporary prefix, starts the launcher
+# from an unrelated folder, and checks the window, its frame's place and its
+# hints, the board, the lists under a slow click and the wheel, a slide by
+# mouse, the exit code of closing it, and the error box when the first
+# picture is missing.
 #
 #   run.sh <build-dir> <probe> [screenshot.png]
 #
@@ -15,9 +17,10 @@ title='拼圖樂  by its authors'       # the application title, on the error bo
 first_picture='牽牛花.bmp'
 
 tmp=$(mktemp -d)
-xvfb_pid='' game_pid=''
+xvfb_pid='' game_pid='' wm_pid=''
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$tmp"
@@ -27,7 +30,7 @@ trap 'exit 1' INT TERM HUP
 
 fail() {
     echo "FAIL: $*" >&2
-    for log in xvfb game; do
+    for log in xvfb wm game; do
         [ -s "$tmp/$log.log" ] && { echo "--- $log.log" >&2; cat "$tmp/$log.log" >&2; }
     done
     exit 1
@@ -40,6 +43,8 @@ entry=$tmp/prefix/share/applications/org.example.picture_puzzle.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 grep -qx 'Name=Picture Puzzle' "$entry" && grep -qx 'Name\[zh_TW\]=拼圖樂' "$entry" || fail "$entry lacks its English or Traditional Chinese name"
 grep -qx 'Exec=picture-puzzle' "$entry" || fail "$entry does not start the launcher"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$wm_class" ] || fail "$entry has no StartupWMClass"
 for size in 16 32 48 64 128 256; do
     icon=$tmp/prefix/share/icons/hicolor/${size}x${size}/apps/picture-puzzle.png
     [ "$(identify -format '%m %wx%h' "$icon" 2>/dev/null)" = "PNG ${size}x${size}" ] || fail "no ${size} px PNG at $icon"
@@ -83,6 +88,16 @@ export DISPLAY=:$(cat "$tmp/display")
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$tmp/elsewhere"
+
+# A window manager that honours the window's hints, and frames it.
+openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start"
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not come up"
 
 start_game() {
     (cd "$tmp/elsewhere" && exec "$launcher") >"$tmp/game.log" 2>&1 &
@@ -140,11 +155,63 @@ blank_cell() {
 # --- the game starts, shows the board, slides, and closes -------------------
 start_game
 main=$(window_named "$caption") || { windows >&2; cat "$tmp/game.log" >&2; fail "no window titled '$caption'"; }
-# No window manager: the window has no frame, so its size is the client area.
 [ "$(size_of "$main")" = 776x591 ] || fail "client area is $(size_of "$main"), not 776x591"
+
+# The frame, once the window manager has put one round the window, is centred
+# on the 1280 x 1024 screen.
+frame_centre() {
+    local ext x y
+    ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    [ -n "$ext" ] || return 1
+    IFS=, read -r l r t b <<<"$ext"
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
+    echo "$((x - l + (776 + l + r) / 2)),$((y - t + (591 + t + b) / 2))"
+}
+centred=''
+for _ in $(seq 50); do
+    c=$(frame_centre "$main") || { sleep 0.1; continue; }
+    IFS=, read -r cx cy <<<"$c"
+    [ $((cx - 640)) -ge -1 ] && [ $((cx - 640)) -le 1 ] && [ $((cy - 512)) -ge -1 ] && [ $((cy - 512)) -le 1 ] && { centred=yes; break; }
+    sleep 0.1
+done
+[ -n "$centred" ] || fail "the frame's centre is at ${c:-unknown}, not at the screen's centre 640,512"
+
+# Hints: a class that the desktop entry names, an icon name, no maximising.
+class=$(xprop -id "$main" WM_CLASS | sed -n 's/.*= //p')
+[ "$class" = "\"picture-puzzle\", \"$wm_class\"" ] || fail "WM_CLASS is $class; the desktop entry's StartupWMClass is $wm_class"
+xprop -id "$main" _NET_WM_ICON_NAME | grep -qF "= \"$title\"" || fail "icon name: $(xprop -id "$main" _NET_WM_ICON_NAME)"
+actions=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
+case "$actions" in *MAXIMIZE*) fail "the window manager may maximise the window: $actions" ;; esac
+# Full screen asked for from outside is refused: the size stays.
+"$probe" fullscreen "$main" || fail "cannot ask for full screen"
+for _ in $(seq 10); do
+    sleep 0.1
+    [ "$(size_of "$main")" = 776x591 ] || fail "full screen: the client area became $(size_of "$main")"
+done
+xprop -id "$main" _NET_WM_STATE | grep -q FULLSCREEN && fail "the window stayed full screen"
 
 blank=$(blank_cell "$main") || fail "the screenshot does not show a board with one blank cell"
 [ -n "$keep_shot" ] && cp "$tmp/shot.png" "$keep_shot"
+
+# The board as it is now, to see that neither a slow click on a list nor the
+# wheel over one without the focus deals a new game.
+board() { import -window "$main" -crop 512x512+0+50 +repage "$1" 2>/dev/null; }
+same_board() {
+    board "$tmp/after.png" || return 1
+    [ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" = 0 ]
+}
+board "$tmp/before.png" || fail "no screenshot of the board"
+# The picture list has no focus yet (the first list has): the wheel over it
+# does nothing. A click gives a list the focus, so the wheel goes first.
+xdotool mousemove --window "$main" 300 24 click 5 click 5 click 5 click 4
+for list_x in 120 300; do
+    xdotool mousemove --window "$main" "$list_x" 24 mousedown 1 sleep 1 mouseup 1
+    xdotool key --clearmodifiers Escape
+done
+sleep 0.5
+windows | awk -F'\t' -v n="$caption" '$2 != n' | grep -q . && fail "a list opened another window: $(windows)"
+same_board || fail "a slow click on a list or the wheel over one changed the board"
 
 # A neighbour of the blank on the 3 x 3 board.
 row=$((blank / 3)) col=$((blank % 3))
