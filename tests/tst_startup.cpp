@@ -4,6 +4,8 @@
 
 #include "window/Startup.h"
 
+#include <QDir>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -64,11 +66,25 @@ private slots:
         Form1 = nullptr;
     }
 
-    void missingFirstPictureShowsOneBoxAndNoWindow()
+    void aFirstPictureThatWillNotLoadShowsOneBoxAndNoWindow_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // %1: the picture's full path
+        QTest::newRow("missing") << "missing" << "Cannot open file %1.";
+        QTest::newRow("not a bitmap") << "invalid" << "Bitmap image is not valid.";
+        QTest::newRow("a directory") << "directory" << "Cannot open file %1.";
+    }
+    void aFirstPictureThatWillNotLoadShowsOneBoxAndNoWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         GameFolder folder;
         RecordingUI ui;
         QVERIFY(QFile::remove(folder.picture(0)));
+        if (kind == "invalid")
+            WriteFile(folder.picture(0), "BM but nothing like a bitmap");
+        else if (kind == "directory")
+            QVERIFY(QDir().mkdir(folder.picture(0)));
         // Should the event loop run after all, end it instead of hanging.
         QTimer guard;
         bool looped = false;
@@ -81,7 +97,7 @@ private slots:
         QCOMPARE(RunPuzzle(), 0);
         QVERIFY2(!looped, "the event loop ran without a window");
         QCOMPARE(ui.errors.size(), size_t(1));
-        QCOMPARE(ui.errors[0].text, "Cannot open file " + folder.picture(0) + ".");
+        QCOMPARE(ui.errors[0].text, message.arg(folder.picture(0)));
         QCOMPARE(ui.errors[0].caption, Application->Title);
         QVERIFY(!Form1);
         QVERIFY(!Application->MainForm());
