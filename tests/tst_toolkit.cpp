@@ -5,7 +5,9 @@
 #include "toolkit/Dispatch.h"
 #include "toolkit/Layout.h"
 
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTemporaryFile>
 #include <QWindow>
 
@@ -86,6 +88,39 @@ private slots:
         QCOMPARE(ui.errors.size(), size_t(1));
         QCOMPARE(ui.errors[0].text, shown);
         QCOMPARE(ui.errors[0].caption, Application->Title);
+    }
+
+    void theBoxesShowTheirIconAndTheirWholeCaption_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("error box: a stop icon") << true;
+        QTest::newRow("message: no icon") << false;
+    }
+    void theBoxesShowTheirIconAndTheirWholeCaption()
+    {
+        QFETCH(bool, error);
+        QMessageBox::Icon icon = QMessageBox::Question;
+        int width = 0, captionWidth = 0;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            icon = box->icon();
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            box->accept();
+        });
+        // The completion message is short, its caption long by comparison.
+        const String title = Application->Title;
+        Application->Title = QString::fromUtf8("拼圖樂  by its authors");
+        if (error)
+            Dispatch([] { throw Exception(QStringLiteral("Oops")); });
+        else
+            ShowMessage(QString::fromUtf8("恭喜您! 完成了!"));
+        Application->Title = title;
+        QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+        QVERIFY2(width > captionWidth + 60, qPrintable(QString("%1 px for a caption of %2 px").arg(width).arg(captionWidth)));
     }
 
     void nothingButTheBoxLeavesTheDispatchPoint()

@@ -5,7 +5,10 @@
 #include "toolkit/PictureDialog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 TModalUI::~TModalUI() = default;
 
@@ -21,6 +24,14 @@ void Box(QMessageBox::Icon icon, const String& caption, const String& text)
 {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, DialogParent());
     box.setTextFormat(Qt::PlainText);
+    // At least as wide as its caption, which a window manager draws in a
+    // bold face beside its icon and buttons; a short message would cut it.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int captionWidth = QFontMetrics(bold).horizontalAdvance(caption) + 120;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }
 
