@@ -6,6 +6,21 @@
 
 using I = TForm1Inspector;
 
+namespace {
+
+// Counts the paint events one widget receives.
+struct PaintCounter : QObject {
+    int count = 0;
+    explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
 class TestStatus : public GameFixture {
     Q_OBJECT
 
@@ -142,6 +157,30 @@ private slots:
         QVERIFY(f.Timer1->Enabled());
         f.Timer1->Trigger();
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
+    }
+
+    // Idle costs what the clock draws: a tick that leaves the shown time as it
+    // was must not repaint it, and one that moves it must.
+    void theClockRepaintsOnlyWhenItsTextChanges()
+    {
+        TForm1& f = *form;
+        ChooseWithKeyboard(f.ComboBox1, 0);
+        PaintCounter paints(f.Label2->Widget());
+        f.Timer1->Trigger();
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        for (int tick = 0; tick < 3; ++tick) {
+            clock.monotonic += 333;
+            f.Timer1->Trigger();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
+        QCOMPARE(paints.count, 0);
+        clock.monotonic += 1'000;
+        f.Timer1->Trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:01"));
+        QVERIFY(paints.count > 0);
     }
 
     void hiddenDisplaysKeepUp()

@@ -83,6 +83,8 @@ String TLabel::Caption() const
 void TLabel::SetCaption(const String& text)
 {
     auto* label = static_cast<QLabel*>(Widget());
+    if (label->text() == text)
+        return; // the clock sets the same time three times a second
     label->setText(text);
     if (autoSize_)
         label->resize(label->sizeHint());
