@@ -23,14 +23,25 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Speed and memory beside their floors, in a Release build of its own; the
-# start-up harness runs the game under a private Xvfb server.
+# start-up harness runs the game under a private Xvfb server. `bench-exact`
+# counts the instructions of the drag step and the clock tick under callgrind,
+# figures that do not move with the machine's load.
 BENCH_BUILD ?= build-bench
-bench:
-	@scripts/setup.sh xvfb
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev valgrind
+bench-build:
+	@scripts/setup.sh $(BENCH_PACKAGES)
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPUZZLE_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+bench: bench-build
 	$(BENCH_BUILD)/bin/puzzle_bench
-	$(BENCH_BUILD)/bin/startup_harness $(BENCH_BUILD)/bin/picture-puzzle $(BENCH_BUILD)/bin/minimal-window
+	$(BENCH_BUILD)/bin/startup_harness $(BENCH_BUILD)/bin/picture-puzzle \
+		$(BENCH_BUILD)/bin/bare-window $(BENCH_BUILD)/bin/minimal-window
+
+bench-exact: bench-build
+	$(BENCH_BUILD)/bin/puzzle_bench --exact
+
+.PHONY: bench-build bench-exact
 
 # Install into PREFIX (the program, its pictures and libtoolkit.so in
 # lib/picture-puzzle/, a link in games/, the desktop entry, metainfo, icons,

@@ -1,19 +1,28 @@
 // Start-up as a player sees it, watched from outside: on a private Xvfb
 // server, the time from starting a program to the first painted frame of its
-// 776 x 591 window, and the program's peak resident memory once it stands.
-// The game and the minimal window take turns, so both meet the same machine.
+// 776 x 591 window, the minor page faults it took to get there, and its peak
+// resident memory once it stands. The game and two references take turns, so
+// all meet the same machine: a bare Qt window with ASCII captions (the floor
+// of any Qt window) and the same window with the game's Chinese captions.
 //
-//   startup_harness [--runs N] GAME MINIMAL
+// The watch must not load the server both sides need: it waits for the map,
+// then reads the window once per damage report (XDamage) and never polls.
+//
+//   startup_harness [--runs N] GAME BARE MINIMAL
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -103,10 +112,30 @@ bool Painted(Display* dpy, Window w)
     return varied;
 }
 
+// Minor page faults so far (the tenth field of /proc/PID/stat): what start-up
+// touched, a count that does not move with the machine's load.
+long MinorFaults(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(name + 2));
+    std::string field;
+    for (int i = 3; i <= 10 && fields >> field; ++i)
+        if (i == 10)
+            return std::stol(field);
+    return -1;
+}
+
 struct Sample {
     double ms = 0;
     long peakKb = 0;
+    long faults = 0;
 };
+
+int damageEvent = 0; // the damage extension's first event code
 
 // Waits for the next X event up to the deadline; false when it passed.
 bool NextEvent(Display* dpy, XEvent& e, Clock::time_point deadline)
@@ -133,6 +162,9 @@ Sample RunOnce(Display* dpy, const std::string& display, const char* program)
     if (pid == 0) {
         setenv("DISPLAY", display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -149,13 +181,20 @@ Sample RunOnce(Display* dpy, const std::string& display, const char* program)
             && a.height == WindowHeight)
             shown = e.xmap.window;
     }
+    // What was drawn before the damage object existed shows in the first look.
+    const Damage damage = XDamageCreate(dpy, shown, XDamageReportNonEmpty);
+    XSync(dpy, False);
     while (!Painted(dpy, shown)) {
-        if (Clock::now() > deadline)
-            Fail("the window was never painted");
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        do
+            if (!NextEvent(dpy, e, deadline))
+                Fail("the window was never painted");
+        while (e.type != damageEvent + XDamageNotify);
+        XDamageSubtract(dpy, damage, None, None);
     }
     Sample s;
     s.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    s.faults = MinorFaults(pid);
+    XDamageDestroy(dpy, damage);
     // Let whatever start-up still queued run before reading the peak.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     s.peakKb = VmHWMKb(pid);
@@ -183,27 +222,32 @@ int main(int argc, char** argv)
         runs = std::max(1, std::atoi(argv[arg + 1]));
         arg += 2;
     }
-    if (argc - arg != 2)
-        Fail("usage: startup_harness [--runs N] GAME MINIMAL");
-    const char* programs[2] = {argv[arg], argv[arg + 1]};
+    constexpr int Programs = 3;
+    if (argc - arg != Programs)
+        Fail("usage: startup_harness [--runs N] GAME BARE MINIMAL");
+    const char* programs[Programs] = {argv[arg], argv[arg + 1], argv[arg + 2]};
 
     std::string display;
     const pid_t xvfb = StartXvfb(display);
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy)
         Fail("cannot open the Xvfb display");
+    int damageError = 0;
+    if (!XDamageQueryExtension(dpy, &damageEvent, &damageError))
+        Fail("the X server has no damage extension");
     XSetErrorHandler(IgnoreXErrors);
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XSync(dpy, False);
 
-    std::vector<double> ms[2], peakMb[2];
+    std::vector<double> ms[Programs], peakMb[Programs], faults[Programs];
     for (int round = -1; round < runs; ++round) { // round -1 warms the caches
-        for (int k = 0; k < 2; ++k) {
-            const int which = (round & 1) ? 1 - k : k; // alternate who goes first
+        for (int k = 0; k < Programs; ++k) {
+            const int which = (k + round + 1) % Programs; // each goes first in turn
             const Sample s = RunOnce(dpy, display, programs[which]);
             if (round >= 0) {
                 ms[which].push_back(s.ms);
                 peakMb[which].push_back(s.peakKb / 1024.0);
+                faults[which].push_back(static_cast<double>(s.faults));
             }
         }
     }
@@ -211,14 +255,23 @@ int main(int argc, char** argv)
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
 
-    const double t = Median(ms[0]), tf = Median(ms[1]);
-    const double m = Median(peakMb[0]), mf = Median(peakMb[1]);
-    std::printf("%-34s %12s %12s %10s %10s\n", "start-up (median of runs)", "figure", "floor",
-                "ratio", "target");
-    std::printf("%-34s %9.1f ms %9.1f ms %9.2fx %9.2fx%s\n", "first frame of the window", t, tf,
-                t / tf, 1.25, t / tf <= 1.25 ? "" : "  MISSED");
-    std::printf("%-34s %9.1f MB %9.1f MB %+8.1f MB %+7.1f MB%s\n", "peak resident memory", m, mf,
-                m - mf, 12.0, m - mf <= 12.0 ? "" : "  MISSED");
-    std::printf("(%d runs each; figure = %s, floor = %s)\n", runs, programs[0], programs[1]);
+    double t[Programs], m[Programs], f[Programs];
+    for (int k = 0; k < Programs; ++k) {
+        t[k] = Median(ms[k]);
+        m[k] = Median(peakMb[k]);
+        f[k] = Median(faults[k]);
+    }
+    std::printf("%-26s %10s %10s %10s %12s %12s\n", "start-up (medians)", "game", "bare", "minimal",
+                "game/bare", "game/minimal");
+    std::printf("%-26s %7.1f ms %7.1f ms %7.1f ms %11.2fx %11.2fx  (target 1.15x of minimal)%s\n",
+                "first frame of the window", t[0], t[1], t[2], t[0] / t[1], t[0] / t[2],
+                t[0] / t[2] <= 1.15 ? "" : "  MISSED");
+    std::printf("%-26s %10.0f %10.0f %10.0f %+12.0f %+12.0f\n", "minor faults to it", f[0], f[1], f[2],
+                f[0] - f[1], f[0] - f[2]);
+    std::printf("%-26s %7.1f MB %7.1f MB %7.1f MB %+9.1f MB %+9.1f MB  (target +12 MB of minimal)%s\n",
+                "peak resident memory", m[0], m[1], m[2], m[0] - m[1], m[0] - m[2],
+                m[0] - m[2] <= 12.0 ? "" : "  MISSED");
+    std::printf("(%d runs each; game = %s, bare = %s, minimal = %s)\n", runs, programs[0], programs[1],
+                programs[2]);
     return 0;
 }

@@ -9,8 +9,6 @@ packages=(
     qt6-qpa-plugins             # the X11 platform plugin, to open a real window
     fonts-wqy-zenhei            # Traditional Chinese glyphs for the captions
     fonts-dejavu-core           # the sans-serif and fixed-pitch stand-in faces
-    libbenchmark-dev            # Google Benchmark: bench/ builds with the project
-    libx11-dev                  # bench/'s start-up harness watches the window over X11
     xvfb xdotool x11-utils      # the end-to-end test: a private X server, mouse clicks, window names and sizes
     openbox                     # the end-to-end test's window manager: frames, placement and hints
     imagemagick                 # the end-to-end test's screenshots (import)
@@ -21,7 +19,8 @@ packages=(
     dpkg-dev                    # dpkg-shlibdeps, so `make package` finds the .deb's library dependencies
     valgrind                    # the decoder's corpus run under memcheck: no pixel left unwritten
 )
-# Callers may name more, for one command only (`make bench` adds xvfb).
+# Callers may name more, for one command only (`make bench` adds Google
+# Benchmark and the X11 headers its start-up harness watches the window with).
 packages+=("$@")
 
 missing=()
