@@ -1,30 +1,46 @@
-// What a player waits for inside a running game, each beside its floor: a
-// new game against the bare pixel work it needs, a drag step against a plain
-// repaint of the same window, and resident memory over a thousand games.
+// What a player waits for inside a running game, each beside a floor: work
+// that any implementation must do, written here with none of the code it
+// judges, so that a ratio can show waste. Also resident memory over a
+// thousand games and with each large picture on the board.
 // Runs on Qt's offscreen platform.
+//
+//   puzzle_bench [--no-memory] [benchmark options]   times, faults, memory
+//   puzzle_bench --exact                             instructions, under callgrind
 #include "tests/support/TestSupport.h"
-#include "toolkit/BitmapFile.h"
 
+#include <QDir>
 #include <QFile>
-#include <QPainter>
+#include <QFileInfo>
+#include <QProcess>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
+
+constexpr int Square = 512;
+
+struct Picture {
+    const char* name; // in the table
+    QString path;
+};
 
 struct Bench {
     RecordingUI ui;
     FakeClock clock;
     std::unique_ptr<GameFolder> folder;
     std::unique_ptr<TForm1> form;
-    QString small, large; // 512 x 512 and 4096 x 4096 pictures
+    QString small; // 512 x 512, 24-bit, like the built-in pictures
+    std::vector<Picture> large;
     QString current;
     int timestamp = 1000;
 };
@@ -35,18 +51,178 @@ QRgb Gradient(int x, int y)
     return qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256);
 }
 
+QList<QRgb> Palette256()
+{
+    QList<QRgb> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back(qRgb(i, (i * 3) % 256, 255 - i));
+    return palette;
+}
+
+QByteArray MakeBmp8(int side)
+{
+    QByteArray rows(qsizetype(side) * side, '\0');
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            rows[qsizetype(y) * side + x] = char((x / 3 + y / 5 + (x ^ y)) & 0xFF);
+    return MakeBmp(side, side, 8, 0, Palette256(), rows);
+}
+
+// Runs of uneven length, as a drawing saved with RLE8 has.
+QByteArray MakeRle8(int side)
+{
+    QByteArray stream;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side;) {
+            const int run = std::min(side - x, 3 + (x * 13 + y * 7) % 61);
+            stream.append(char(run)).append(char((x / 16 + y / 16) & 0xFF));
+            x += run;
+        }
+        stream.append('\0').append('\0'); // end of line
+    }
+    stream.append('\0').append('\1'); // end of bitmap
+    return MakeBmp(side, side, 8, 1, Palette256(), stream);
+}
+
+// The large pictures live in the build folder, made once: they take a while.
+std::vector<Picture> LargePictures()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-pictures");
+    QDir().mkpath(dir);
+    struct Made {
+        const char* name;
+        const char* file;
+        std::function<QByteArray()> make;
+    };
+    const std::vector<Made> made = {
+        {"4096x4096 24-bit", "4096x4096-24.bmp", [] { return MakeBmp24(4096, 4096, Gradient); }},
+        {"6000x4000 24-bit", "6000x4000-24.bmp", [] { return MakeBmp24(6000, 4000, Gradient); }},
+        {"4096x4096 8-bit", "4096x4096-8.bmp", [] { return MakeBmp8(4096); }},
+        {"4096x4096 RLE8", "4096x4096-rle8.bmp", [] { return MakeRle8(4096); }},
+    };
+    std::vector<Picture> pictures;
+    for (const Made& m : made) {
+        const QString path = dir + '/' + QString::fromLatin1(m.file);
+        if (!QFile::exists(path))
+            WriteFile(path, m.make());
+        pictures.push_back({m.name, path});
+    }
+    return pictures;
+}
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Counts the minor page faults of a timing loop: first touches of fresh
+// memory, which do not move with the machine's load as the times do.
+class FaultCount {
+public:
+    explicit FaultCount(benchmark::State& state) : state_(state), start_(MinorFaults()) {}
+    ~FaultCount()
+    {
+        state_.counters["faults"] =
+            benchmark::Counter(double(MinorFaults() - start_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state_;
+    long start_;
+};
+
+// ---- Floors: plain loops over plain buffers, no Qt, no game, no decoder ----
+
+// Reading the picture file once, through one reused 1 MiB buffer, summing
+// the bytes so that nothing is skipped: no decoder can do with less.
+std::uint64_t ReadFloor(const QString& path)
+{
+    static std::vector<unsigned char> buffer(1 << 20);
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return 0;
+    std::uint64_t sum = 0;
+    for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
+        for (size_t i = 0; i < got; ++i)
+            sum += buffer[i];
+    std::fclose(file);
+    return sum;
+}
+
+// The square's own floor: writing its 512 x 512 pixels once, and cutting the
+// N x N tiles out of it with plain row copies.
+void SquareFloor(int n)
+{
+    static std::vector<std::uint32_t> square(Square * Square), tiles(Square * Square);
+    std::uint32_t* s = square.data();
+    for (int i = 0; i < Square * Square; ++i)
+        s[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
+    const int side = Square / n;
+    std::uint32_t* out = tiles.data();
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column)
+            for (int y = 0; y < side; ++y, out += side)
+                std::memcpy(out, s + (row * side + y) * Square + column * side,
+                            side * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(tiles.data());
+    benchmark::ClobberMemory();
+}
+
+void NewGameFloorWork(const QString& file, int n)
+{
+    benchmark::DoNotOptimize(ReadFloor(file));
+    SquareFloor(n);
+}
+
+// The window, 776 x 591, as a plain pixel buffer for the floors that draw.
+std::uint32_t* Frame()
+{
+    static std::vector<std::uint32_t> frame(776 * 591);
+    return frame.data();
+}
+
+// A drag step must at least draw the held tile at its new place and what it
+// uncovered at the old one: two tile-sized plain copies into the window.
+void DragFloorWork(int n, int step)
+{
+    static std::vector<std::uint32_t> tile(Square * Square, 0xFF808080u);
+    const int side = Square / n;
+    const int dx = (step & 1) ? 9 : 0, dy = (step & 1) ? 6 : 0;
+    std::uint32_t* frame = Frame();
+    for (int copy = 0; copy < 2; ++copy)
+        for (int y = 0; y < side; ++y)
+            std::memcpy(frame + (50 + y + (copy ? dy : 0)) * 776 + (copy ? dx : 0),
+                        tile.data() + y * side, side * sizeof(std::uint32_t));
+    benchmark::ClobberMemory();
+}
+
+// One second of the clock must at least format the time once and fill the
+// clock's area of the window once.
+void ClockFloorWork(int second, int width, int height)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600 % 24, second / 60 % 60, second % 60);
+    benchmark::DoNotOptimize(text);
+    std::uint32_t* frame = Frame();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            frame[(18 + y) * 776 + 406 + x] = 0xFF000000u | std::uint32_t(text[(x / 8) % 8]);
+    benchmark::ClobberMemory();
+}
+
+// ---- Figures: the game, driven through the window's own events ----
+
 int ItemOfCuts(int n)
 {
     return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3;
 }
 
-// What the event loop would draw next (the pending update), then one forced
-// full repaint: the same for figure and floor. Forcing first would merge the
-// two, and Qt then redraws every opaque tile, which no player ever waits for.
-void Repaint()
+// What the event loop draws next: the updates the step left pending.
+void Draw()
 {
     QCoreApplication::sendPostedEvents();
-    B->form->Widget()->repaint();
 }
 
 void NewGame(int n)
@@ -57,60 +233,31 @@ void NewGame(int n)
 // The board as the case wants it: its picture, scaling and size.
 void Prepare(const QString& picture, bool autoScale, int n)
 {
-    if (!QFile::exists(picture)) // made when first wanted: the large one takes a while
-        WriteFile(picture, picture == B->large ? MakeBmp24(4096, 4096, Gradient)
-                                               : MakeBmp24(512, 512, Gradient));
     B->form->CheckBox4->SetChecked(autoScale);
     if (B->current != picture) {
         B->ui.fileAnswers.push_back(picture);
         ChooseWithKeyboard(B->form->ComboBox2, 3);
         B->current = picture;
+        if (!B->ui.errors.empty() || TForm1Inspector::PictureFile(*B->form) != picture) {
+            std::fprintf(stderr, "the game refused %s\n", qPrintable(picture));
+            std::exit(1);
+        }
     }
     NewGame(n);
-    Repaint();
-}
-
-// The pixels of a new game with no control in sight: decode, fit into the
-// square, the preview, and one framed copy per tile.
-void PixelWork(const QString& file, int n, bool autoScale)
-{
-    const QImage picture = LoadBitmapFile(file);
-    QImage square(512, 512, QImage::Format_RGB32);
-    square.fill(Qt::white);
-    {
-        QPainter p(&square);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        if (autoScale)
-            p.drawImage(QPoint(0, 0), picture.size() == square.size()
-                                          ? picture
-                                          : picture.scaled(512, 512, Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation));
-        else
-            p.drawImage(QPoint(0, 0), picture, QRect(0, 0, 512, 512));
-    }
-    QImage preview = square.scaled(200, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    benchmark::DoNotOptimize(preview.constBits());
-    const int side = 512 / n;
-    for (int row = 0; row < n; ++row)
-        for (int column = 0; column < n; ++column) {
-            QImage tile = square.copy(column * side, row * side, side, side);
-            QPainter p(&tile);
-            p.setPen(QColor(0xC0, 0xC0, 0xC0));
-            p.drawRect(0, 0, side - 1, side - 1);
-            p.end();
-            benchmark::DoNotOptimize(tile.constBits());
-        }
+    Draw();
 }
 
 struct NewGameCase {
     int n;
-    bool large;
+    const Picture* picture; // null: the 512 x 512 one
     bool autoScale;
+    const QString& File() const { return picture ? picture->path : B->small; }
     std::string Name() const
     {
         std::string name = "N";
         name += std::to_string(n);
-        name += large ? "/4096" : "/512";
+        name += '/';
+        name += picture ? picture->name : "512x512 24-bit";
         name += autoScale ? "/scaled" : "/copied";
         return name;
     }
@@ -118,21 +265,19 @@ struct NewGameCase {
 
 void NewGameFigure(benchmark::State& state, NewGameCase c)
 {
-    Prepare(c.large ? B->large : B->small, c.autoScale, c.n);
+    Prepare(c.File(), c.autoScale, c.n);
+    FaultCount faults(state);
     for (auto _ : state) {
         NewGame(c.n);
-        Repaint();
+        Draw();
     }
 }
 
 void NewGameFloor(benchmark::State& state, NewGameCase c)
 {
-    const QString& file = c.large ? B->large : B->small;
-    Prepare(file, c.autoScale, c.n); // the repaint draws a board of the same size
-    for (auto _ : state) {
-        PixelWork(file, c.n, c.autoScale);
-        Repaint();
-    }
+    FaultCount faults(state);
+    for (auto _ : state)
+        NewGameFloorWork(c.File(), c.n);
 }
 
 // Free-move mode, the mouse held down on the first cell's tile.
@@ -144,40 +289,61 @@ QPoint StartDrag(int n)
     if (!f.CheckBox3->Checked())
         QTest::mouseClick(window, Qt::LeftButton, {},
                           QPoint(f.CheckBox3->Left() + 6, f.CheckBox3->Top() + 8));
-    const int side = 512 / n;
+    const int side = Square / n;
     const QPoint at(side / 2, 50 + side / 2);
     QTest::mousePress(window, Qt::LeftButton, {}, at);
-    Repaint();
+    Draw();
     return at;
 }
 
 void EndDrag(const QPoint& at)
 {
     QTest::mouseRelease(B->form->Widget()->windowHandle(), Qt::LeftButton, {}, at);
-    Repaint();
+    Draw();
+}
+
+// One mouse move while a tile is held, back and forth a few pixels as a hand
+// does, delivered at once, and what it leaves to draw.
+void DragStep(const QPoint& at, int step)
+{
+    QWindow* window = B->form->Widget()->windowHandle();
+    const QPoint to = at + ((step & 1) ? QPoint(9, 6) : QPoint(-9, -6));
+    qt_handleMouseEvent(window, to, window->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        QEvent::MouseMove, Qt::NoModifier, ++B->timestamp);
+    Draw();
 }
 
 void DragFigure(benchmark::State& state, int n)
 {
     const QPoint at = StartDrag(n);
-    QWindow* window = B->form->Widget()->windowHandle();
     int step = 0;
-    for (auto _ : state) {
-        // Back and forth a few pixels, as a hand does; delivered at once.
-        const QPoint to = at + ((step++ & 1) ? QPoint(9, 6) : QPoint(-9, -6));
-        qt_handleMouseEvent(window, to, window->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                            QEvent::MouseMove, Qt::NoModifier, ++B->timestamp);
-        Repaint();
-    }
+    for (auto _ : state)
+        DragStep(at, step++);
     EndDrag(at);
 }
 
 void DragFloor(benchmark::State& state, int n)
 {
-    const QPoint at = StartDrag(n);
+    int step = 0;
     for (auto _ : state)
-        Repaint();
-    EndDrag(at);
+        DragFloorWork(n, step++);
+}
+
+// One second of the running clock: three ticks of the 333 ms timer, as it
+// fires them, with the drawing each leaves.
+void ClockSecond()
+{
+    for (int tick = 0; tick < 3; ++tick) {
+        B->clock.monotonic += tick == 2 ? 334 : 333;
+        B->form->Timer1->Trigger();
+        Draw();
+    }
+}
+
+void ClockFloor()
+{
+    const TLabel& label = *B->form->Label2;
+    ClockFloorWork(int(B->clock.monotonic / 1000), label.Width(), label.Height());
 }
 
 // "kind/case"; built by appending, which keeps GCC 12's -Wrestrict quiet.
@@ -189,7 +355,7 @@ std::string Named(const char* kind, const std::string& what)
     return name;
 }
 
-long ResidentKb(const char* field)
+long StatusKb(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -200,19 +366,140 @@ long ResidentKb(const char* field)
     return -1;
 }
 
-// Medians of the repetitions, in milliseconds, by benchmark name.
+// Medians of the repetitions, in milliseconds, and their faults, by name.
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ms;
+    struct Median {
+        double ms = 0, faults = 0;
+    };
+    std::map<std::string, Median> medians;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                ms[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() * 1000.0 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                Median& m = medians[r.run_name.function_name];
+                m.ms = r.GetAdjustedRealTime() * 1000.0 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                const auto f = r.counters.find("faults");
+                m.faults = f == r.counters.end() ? 0 : f->second.value;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+bool ShowWindow(Bench& bench)
+{
+    bench.folder = std::make_unique<GameFolder>();
+    bench.small = bench.folder->path(QStringLiteral("small.bmp"));
+    WriteFile(bench.small, MakeBmp24(Square, Square, Gradient));
+    bench.form = std::make_unique<TForm1>(Application);
+    bench.form->Show();
+    if (!QTest::qWaitForWindowExposed(bench.form->Widget())) {
+        std::fprintf(stderr, "the window never showed\n");
+        return false;
+    }
+    return true;
+}
+
+// --peak [FILE scaled|copied]: a fresh game, with FILE on the board if given;
+// prints the process's peak resident memory in kB.
+int PeakChild(int argc, char** argv, int at)
+{
+    Bench bench;
+    B = &bench;
+    if (!ShowWindow(bench))
+        return 1;
+    if (at + 2 < argc)
+        Prepare(QString::fromLocal8Bit(argv[at + 1]), std::strcmp(argv[at + 2], "scaled") == 0, 3);
+    else
+        Draw();
+    std::printf("%ld\n", StatusKb("VmHWM"));
+    bench.form.reset();
+    return 0;
+}
+
+double PeakMb(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), QStringList{"--peak"} + arguments);
+    if (!child.waitForFinished(120'000) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toLong() / 1024.0;
+}
+
+// ---- Instructions, under callgrind ----
+
+struct ExactCase {
+    std::string name, floor;
+    int steps;
+};
+
+// Under valgrind: each figure and floor in a dump of its own, collected only
+// while it runs, after a few warm-up steps.
+void ExactChild(Bench& bench, const std::vector<ExactCase>& cases)
+{
+    auto measure = [](const std::string& name, int steps, const std::function<void(int)>& step) {
+        for (int i = 0; i < 3; ++i)
+            step(i);
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < steps; ++i)
+            step(i);
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(name.c_str());
+    };
+    for (const int n : {3, 9}) {
+        const QPoint at = StartDrag(n);
+        measure(cases[n == 3 ? 0 : 1].name, cases[0].steps, [&](int i) { DragStep(at, i); });
+        EndDrag(at);
+        measure(cases[n == 3 ? 0 : 1].floor, cases[0].steps, [n](int i) { DragFloorWork(n, i); });
+    }
+    Prepare(bench.small, true, 3);
+    measure(cases[2].name, cases[2].steps, [](int) { ClockSecond(); });
+    measure(cases[2].floor, cases[2].steps, [](int) { ClockFloor(); });
+}
+
+// Outside valgrind: runs this program under callgrind, then reads its dumps.
+int Exact(const std::vector<ExactCase>& cases)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("callgrind.out"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral("valgrind"),
+                {QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
+                 QStringLiteral("--callgrind-out-file=") + out, QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--exact")});
+    if (!child.waitForFinished(600'000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "callgrind run failed (is valgrind installed?)\n");
+        return 1;
+    }
+    // Each dump names its case in "desc: Trigger: Client Request: NAME" and
+    // holds its instruction count in "summary:" (or "totals:").
+    std::map<std::string, double> counts;
+    for (const QFileInfo& dump : QDir(dir.path()).entryInfoList({"callgrind.out.*"}, QDir::Files)) {
+        std::ifstream in(dump.filePath().toStdString());
+        std::string line, name;
+        double total = -1;
+        const std::string trigger = "desc: Trigger: Client Request: ";
+        while (std::getline(in, line)) {
+            if (line.rfind(trigger, 0) == 0)
+                name = line.substr(trigger.size());
+            else if (line.rfind("summary: ", 0) == 0 || line.rfind("totals: ", 0) == 0)
+                total = std::stod(line.substr(line.find(' ') + 1));
+        }
+        if (!name.empty() && total >= 0)
+            counts[name] = total;
+    }
+    std::printf("\n%-28s %16s %16s %8s\n", "case (per step)", "instructions", "floor", "ratio");
+    for (const ExactCase& c : cases) {
+        if (!counts.count(c.name) || !counts.count(c.floor)) {
+            std::printf("%-28s missing from callgrind's dumps\n", c.name.c_str());
+            continue;
+        }
+        const double figure = counts[c.name] / c.steps, floor = counts[c.floor] / c.steps;
+        std::printf("%-28s %16.0f %16.0f %7.1fx\n", c.name.c_str(), figure, floor, figure / floor);
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -222,44 +509,55 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     TApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    // For profiling one timing alone: --no-memory skips the thousand games.
-    bool memory = true;
-    for (int i = 1; i < argc; ++i)
+    bool memory = true, exact = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--peak") == 0)
+            return PeakChild(argc, argv, i);
         memory = memory && std::strcmp(argv[i], "--no-memory") != 0;
+        exact = exact || std::strcmp(argv[i], "--exact") == 0;
+    }
+
+    const std::vector<ExactCase> exactCases = {
+        {"Drag/N3", "DragFloor/N3", 200},
+        {"Drag/N9", "DragFloor/N9", 200},
+        {"ClockSecond", "ClockFloor", 100},
+    };
+    if (exact && !RUNNING_ON_VALGRIND)
+        return Exact(exactCases);
 
     Bench bench;
     B = &bench;
-    bench.folder = std::make_unique<GameFolder>();
-    bench.small = bench.folder->path(QStringLiteral("small.bmp"));
-    bench.large = bench.folder->path(QStringLiteral("large.bmp"));
-
-    bench.form = std::make_unique<TForm1>(Application);
-    bench.form->Show();
-    if (!QTest::qWaitForWindowExposed(bench.form->Widget())) {
-        std::fprintf(stderr, "the window never showed\n");
+    if (!ShowWindow(bench))
         return 1;
+    if (exact) {
+        ExactChild(bench, exactCases);
+        bench.form.reset();
+        return 0;
     }
+    benchmark::Initialize(&argc, argv);
+    bench.large = LargePictures();
 
     // Memory first, before the timings below have played their own games.
     static const int cycle[] = {3, 4, 5, 9};
     long afterFirst = 0, afterThousand = 0;
     if (memory) {
         NewGame(3);
-        Repaint();
-        afterFirst = ResidentKb("VmRSS");
+        Draw();
+        afterFirst = StatusKb("VmRSS");
         for (int game = 1; game < 1000; ++game) {
             NewGame(cycle[game % 4]);
-            Repaint();
+            Draw();
         }
-        afterThousand = ResidentKb("VmRSS");
+        afterThousand = StatusKb("VmRSS");
     }
 
     std::vector<NewGameCase> cases;
-    for (const bool large : {false, true})
+    for (const bool autoScale : {true, false})
+        for (const int n : {3, 4, 5, 9})
+            cases.push_back({n, nullptr, autoScale});
+    for (const Picture& p : bench.large)
         for (const bool autoScale : {true, false})
-            for (const int n : {3, 4, 5, 9})
-                cases.push_back({n, large, autoScale});
+            cases.push_back({3, &p, autoScale});
     // Figure and floor side by side, each the median of seven runs.
     auto settle = [](benchmark::internal::Benchmark* b, benchmark::TimeUnit unit) {
         b->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime()->MinTime(0.2)->Unit(unit);
@@ -282,27 +580,54 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-28s %12s %12s %8s %8s\n", "case", "figure (ms)", "floor (ms)", "ratio", "target");
+    std::printf("\n%-40s %11s %11s %8s %9s %9s  %s\n", "case", "figure ms", "floor ms", "ratio",
+                "faults", "floor's", "target");
+    const auto& m = reporter.medians;
     auto row = [&](const std::string& name, const std::string& floorName, double target) {
-        const auto f = reporter.ms.find(name), g = reporter.ms.find(floorName);
-        if (f == reporter.ms.end() || g == reporter.ms.end())
+        const auto f = m.find(name), g = m.find(floorName);
+        if (f == m.end() || g == m.end())
             return;
-        const double ratio = f->second / g->second;
-        std::printf("%-28s %12.3f %12.3f %7.2fx %6.2fx%s\n", name.c_str(), f->second, g->second,
-                    ratio, target, ratio <= target ? "" : "  MISSED");
+        const double ratio = f->second.ms / g->second.ms;
+        const std::string limit = target > 0 ? std::to_string(int(target)) + "x" : "-";
+        std::printf("%-40s %11.3f %11.3f %7.2fx %9.1f %9.1f  %s%s\n", name.c_str(), f->second.ms,
+                    g->second.ms, ratio, f->second.faults, g->second.faults, limit.c_str(),
+                    target <= 0 || ratio <= target ? "" : "  MISSED");
     };
     for (const NewGameCase& c : cases)
-        row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()), 3.0);
+        row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()), c.picture && c.autoScale ? 4 : 0);
     for (const int n : {3, 9})
         row(Named("Drag", std::string(1, 'N') + std::to_string(n)),
-            Named("DragFloor", std::string(1, 'N') + std::to_string(n)), 1.5);
+            Named("DragFloor", std::string(1, 'N') + std::to_string(n)), 0);
 
-    const double grownMb = (afterThousand - afterFirst) / 1024.0;
-    if (memory)
+    // Without scaling, a large picture's game is held to the 512 x 512 one's.
+    std::printf("\n%-40s %11s %11s %8s  %s\n", "copied, large against 512 x 512", "figure ms", "512 ms",
+                "ratio", "target");
+    const auto base = m.find(Named("NewGame", NewGameCase{3, nullptr, false}.Name()));
+    for (const NewGameCase& c : cases) {
+        const auto f = m.find(Named("NewGame", c.Name()));
+        if (!c.picture || c.autoScale || f == m.end() || base == m.end())
+            continue;
+        const double ratio = f->second.ms / base->second.ms;
+        std::printf("%-40s %11.3f %11.3f %7.2fx  2x%s\n", c.Name().c_str(), f->second.ms, base->second.ms,
+                    ratio, ratio <= 2 ? "" : "  MISSED");
+    }
+
+    if (memory) {
+        const double grownMb = (afterThousand - afterFirst) / 1024.0;
         std::printf("\nresident memory after the first new game: %.1f MB; after 1000: %.1f MB; "
                     "growth %+.2f MB (target within 1 MB)%s\n",
                     afterFirst / 1024.0, afterThousand / 1024.0, grownMb,
                     grownMb <= 1.0 ? "" : "  MISSED");
+        const double builtIn = PeakMb({});
+        std::printf("\n%-40s %11s %11s  %s\n", "peak resident memory (VmHWM)", "MB", "beyond", "target");
+        std::printf("%-40s %11.1f\n", "the built-in picture", builtIn);
+        for (const Picture& p : bench.large)
+            for (const char* mode : {"scaled", "copied"}) {
+                const double peak = PeakMb({p.path, QString::fromLatin1(mode)});
+                std::printf("%-40s %11.1f %+10.1f  +8 MB%s\n", (std::string(p.name) + ", " + mode).c_str(),
+                            peak, peak - builtIn, peak - builtIn <= 8 ? "" : "  MISSED");
+            }
+    }
 
     bench.form.reset();
     return 0;
