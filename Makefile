@@ -23,9 +23,9 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Speed and memory beside their floors, in a Release build of its own; the
-# start-up harness runs the game under a private Xvfb server. `bench-exact`
-# counts the instructions of the drag step and the clock tick under callgrind,
-# figures that do not move with the machine's load.
+# start-up harness runs the game under a private Xvfb server. The drag step
+# and the clock tick are also counted in instructions under callgrind, figures
+# that do not move with the machine's load; `bench-exact` runs only those.
 BENCH_BUILD ?= build-bench
 BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev valgrind
 bench-build:
@@ -35,6 +35,7 @@ bench-build:
 
 bench: bench-build
 	$(BENCH_BUILD)/bin/puzzle_bench
+	$(BENCH_BUILD)/bin/puzzle_bench --exact
 	$(BENCH_BUILD)/bin/startup_harness $(BENCH_BUILD)/bin/picture-puzzle \
 		$(BENCH_BUILD)/bin/bare-window $(BENCH_BUILD)/bin/minimal-window
 

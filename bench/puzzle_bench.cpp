@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -84,29 +85,52 @@ QByteArray MakeRle8(int side)
     return MakeBmp(side, side, 8, 1, Palette256(), stream);
 }
 
-// The large pictures live in the build folder, made once: they take a while.
-std::vector<Picture> LargePictures()
+struct Made {
+    const char* name;
+    const char* file;
+    std::function<QByteArray()> make;
+};
+
+const std::vector<Made>& LargeKinds()
 {
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-pictures");
-    QDir().mkpath(dir);
-    struct Made {
-        const char* name;
-        const char* file;
-        std::function<QByteArray()> make;
-    };
-    const std::vector<Made> made = {
+    static const std::vector<Made> made = {
         {"4096x4096 24-bit", "4096x4096-24.bmp", [] { return MakeBmp24(4096, 4096, Gradient); }},
         {"6000x4000 24-bit", "6000x4000-24.bmp", [] { return MakeBmp24(6000, 4000, Gradient); }},
         {"4096x4096 8-bit", "4096x4096-8.bmp", [] { return MakeBmp8(4096); }},
         {"4096x4096 RLE8", "4096x4096-rle8.bmp", [] { return MakeRle8(4096); }},
     };
+    return made;
+}
+
+QString LargePath(const Made& m)
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench-pictures/")
+        + QString::fromLatin1(m.file);
+}
+
+// --make-pictures: writes the large pictures that are missing.
+int MakePictures()
+{
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-pictures"));
+    for (const Made& m : LargeKinds())
+        if (!QFile::exists(LargePath(m)))
+            WriteFile(LargePath(m), m.make());
+    return 0;
+}
+
+// The large pictures live in the build folder, made once. A child process
+// makes them: freeing tens of megabytes here would leave malloc serving the
+// games below from recycled memory, which a player's fresh game never is.
+std::vector<Picture> LargePictures()
+{
     std::vector<Picture> pictures;
-    for (const Made& m : made) {
-        const QString path = dir + '/' + QString::fromLatin1(m.file);
-        if (!QFile::exists(path))
-            WriteFile(path, m.make());
-        pictures.push_back({m.name, path});
+    bool missing = false;
+    for (const Made& m : LargeKinds()) {
+        pictures.push_back({m.name, LargePath(m)});
+        missing = missing || !QFile::exists(LargePath(m));
     }
+    if (missing)
+        QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--make-pictures")});
     return pictures;
 }
 
@@ -369,6 +393,7 @@ long StatusKb(const char* field)
 // Medians of the repetitions, in milliseconds, and their faults, by name.
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
+    MedianCollector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     struct Median {
         double ms = 0, faults = 0;
     };
@@ -513,6 +538,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--peak") == 0)
             return PeakChild(argc, argv, i);
+        if (std::strcmp(argv[i], "--make-pictures") == 0)
+            return MakePictures();
         memory = memory && std::strcmp(argv[i], "--no-memory") != 0;
         exact = exact || std::strcmp(argv[i], "--exact") == 0;
     }
