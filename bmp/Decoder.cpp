@@ -407,9 +407,11 @@ private:
         x_ = 0;
         written_ = 0;
         row_ = nullptr;
+        runs_.clear();
         if (r_ < rows_ && Wanted(ImageRow(r_))) {
             row_ = Begin(ImageRow(r_));
-            std::fill_n(row_, width_, 0u);
+            if (!byRuns_)
+                std::fill_n(row_, width_, 0u);
         }
     }
 
@@ -417,7 +419,10 @@ private:
     {
         if (row_) {
             transparent_ |= written_ < width_;
-            sink_.End(ImageRow(r_));
+            if (byRuns_)
+                sink_.EndRuns(ImageRow(r_), runs_.data(), runs_.size());
+            else
+                sink_.End(ImageRow(r_));
         }
         row_ = nullptr;
         ++r_;
@@ -428,9 +433,20 @@ private:
     {
         const int x = x_++;
         if (row_ && x >= left_ && x < left_ + width_) {
-            row_[x - left_] = argb;
             ++written_;
+            if (byRuns_)
+                AddRun(x - left_, x - left_ + 1, argb);
+            else
+                row_[x - left_] = argb;
         }
+    }
+
+    void AddRun(int from, int to, std::uint32_t argb)
+    {
+        if (!runs_.empty() && runs_.back().to == from && runs_.back().argb == argb)
+            runs_.back().to = to;
+        else
+            runs_.push_back({from, to, argb});
     }
 
     // count pixels alternating between two values, from where the stream is.
@@ -445,6 +461,15 @@ private:
         if (from >= to)
             return;
         written_ += to - from;
+        if (byRuns_) {
+            if (even == odd) {
+                AddRun(from - left_, to - left_, even);
+                return;
+            }
+            for (int x = from; x < to; ++x)
+                AddRun(x - left_, x - left_ + 1, (x - x0) % 2 ? odd : even);
+            return;
+        }
         std::uint32_t* dst = row_ - left_;
         if (even == odd) {
             std::fill(dst + from, dst + to, even);
@@ -467,6 +492,7 @@ private:
         const int lastRow = h_.topDown ? top_ + height_ : rows_ - top_;
         std::uint64_t at = h_.offBits;
         bool afterEndOfLine = false;
+        byRuns_ = sink_.TakesRuns();
         r_ = 0;
         OpenRow();
         while (r_ < lastRow) {
@@ -539,6 +565,8 @@ private:
     // The RLE stream's place.
     int r_ = 0, x_ = 0, written_ = 0;
     std::uint32_t* row_ = nullptr;
+    bool byRuns_ = false;
+    std::vector<bmp::Run> runs_; // this row's, when the sink takes runs
 };
 
 class StoreSink final : public RowSink {

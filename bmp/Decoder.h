@@ -52,6 +52,12 @@ struct Window {
     int width = -1, height = -1; // -1: to the image's edge
 };
 
+// Pixels from..to - 1 of a row (in the window's columns) of one value.
+struct Run {
+    int from, to;
+    std::uint32_t argb;
+};
+
 class RowSink {
 public:
     virtual ~RowSink() = default;
@@ -60,6 +66,16 @@ public:
     // pointer stops the decode ("cancelled").
     virtual std::uint32_t* Begin(int y) = 0;
     virtual void End(int y) { (void)y; }
+    // A sink that can sum an RLE row without its pixels says so: it then gets
+    // the row's runs, left to right, in EndRuns instead of End, and nothing is
+    // written into Begin's row. Columns that no run covers are transparent.
+    virtual bool TakesRuns() const { return false; }
+    virtual void EndRuns(int y, const Run* runs, std::size_t count)
+    {
+        (void)runs;
+        (void)count;
+        End(y);
+    }
 };
 
 struct Outcome {

@@ -68,6 +68,17 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
     rb_.resize(std::size_t(width) + 1);
     ga_.resize(std::size_t(width) + 1);
     sums_.resize(4 * std::size_t(width));
+    if (TakesRuns()) {
+        stepRb_.resize(std::size_t(width) + 1);
+        stepGa_.resize(std::size_t(width) + 1);
+        binAt_.resize(std::size_t(sourceWidth) + 1);
+        intoBin_.resize(std::size_t(sourceWidth) + 1);
+        for (int x = 0; x <= sourceWidth; ++x) {
+            const long long at = (long long)x * width;
+            binAt_[std::size_t(x)] = std::uint32_t(at / sourceWidth);
+            intoBin_[std::size_t(x)] = std::uint32_t(at % sourceWidth);
+        }
+    }
     if (down_.Grows()) {
         for (int k = 0; k < 2; ++k) {
             recentRb_[k].resize(std::size_t(width));
@@ -103,7 +114,49 @@ void FitSink::End(int y)
         return;
     }
     SumAcross(row_.data());
+    SumDown(y);
+}
 
+void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
+{
+    // A run gives each bin it meets the length they share, as its pixels
+    // would one by one: the whole bin's width to those it covers, a part to
+    // the bins its ends lie in. The sums are linear, so they can be built
+    // from signed parts in wrapping arithmetic, lanes and all: the bins each
+    // end lies in, and a step in the value that fills whole bins.
+    const std::size_t bins = std::size_t(width_) + 1;
+    std::fill_n(rb_.begin(), bins, 0);
+    std::fill_n(ga_.begin(), bins, 0);
+    std::fill_n(stepRb_.begin(), bins, 0);
+    std::fill_n(stepGa_.begin(), bins, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t p = transparent_ ? Premultiply(runs[k].argb) : runs[k].argb;
+        const std::uint64_t pixelRb = RedBlue(p), pixelGa = AlphaGreen(p);
+        const std::size_t from = std::size_t(runs[k].from), to = std::size_t(runs[k].to);
+        const std::uint32_t b0 = binAt_[from], b1 = binAt_[to];
+        const std::uint64_t in0 = intoBin_[from], in1 = intoBin_[to];
+        rb_[b0] -= in0 * pixelRb;
+        ga_[b0] -= in0 * pixelGa;
+        rb_[b1] += in1 * pixelRb;
+        ga_[b1] += in1 * pixelGa;
+        stepRb_[b0] += pixelRb;
+        stepGa_[b0] += pixelGa;
+        stepRb_[b1] -= pixelRb;
+        stepGa_[b1] -= pixelGa;
+    }
+    const std::uint64_t whole = std::uint64_t(sourceWidth_);
+    std::uint64_t fillRb = 0, fillGa = 0;
+    for (std::size_t o = 0; o < std::size_t(width_); ++o) {
+        fillRb += stepRb_[o];
+        fillGa += stepGa_[o];
+        rb_[o] += whole * fillRb;
+        ga_[o] += whole * fillGa;
+    }
+    SumDown(y);
+}
+
+void FitSink::SumDown(int y)
+{
     if (!down_.Grows()) {
         const int o = down_.Bin(y);
         const std::uint64_t w[2] = {down_.First(y), down_.Target() - down_.First(y)};

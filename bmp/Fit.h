@@ -24,6 +24,8 @@ public:
 
     std::uint32_t* Begin(int y) override;
     void End(int y) override;
+    bool TakesRuns() const override { return !row_.empty() && !across_.Grows(); }
+    void EndRuns(int y, const Run* runs, std::size_t count) override;
 
     // The weights along one direction, summing to Total() for every output
     // pixel.
@@ -55,6 +57,8 @@ private:
     // One source row summed across: two 32-bit lanes a word (red | blue,
     // alpha | green) for each output column.
     void SumAcross(const std::uint32_t* row);
+    // Adds this row's sums across into the output rows they meet.
+    void SumDown(int y);
     void Emit(int o, const std::uint64_t* sums);
     std::uint64_t* Slot(int bin);
 
@@ -66,6 +70,10 @@ private:
     Axis across_, down_;
     std::vector<std::uint32_t> row_;
     std::vector<std::uint64_t> rb_, ga_;  // this row's sums across
+    // Summing runs: where the value filling whole bins changes, and for each
+    // column edge x, the bin it lies in and how far into it.
+    std::vector<std::uint64_t> stepRb_, stepGa_;
+    std::vector<std::uint32_t> binAt_, intoBin_;
     // Shrinking down: the two output rows in progress (4 channels each).
     std::vector<std::uint64_t> slots_[2];
     int slotBin_[2] = {-1, -1};

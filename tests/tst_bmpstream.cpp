@@ -108,8 +108,9 @@ QByteArray Packed(QRandomGenerator& random, int width, int height, int bits)
 }
 
 // Runs, absolute runs, deltas and early ends of line, so that some pixels
-// are holes. pixelBytes: 1 for RLE8, 3 for RLE24; RLE4 packs two a byte.
-QByteArray RleStream(QRandomGenerator& random, int width, int height, int kind)
+// are holes. kind: 8, 4 or 24 bits a pixel. longest: the longest run, and a
+// little under a sixth of it the longest delta.
+QByteArray RleStream(QRandomGenerator& random, int width, int height, int kind, int longest = 60)
 {
     QByteArray s;
     auto value = [&] { return char(kind == 4 ? random.bounded(256) : random.bounded(kind == 24 ? 256 : 200)); };
@@ -123,12 +124,12 @@ QByteArray RleStream(QRandomGenerator& random, int width, int height, int kind)
                 break;
             }
             if (choice == 1 && left > 2) {
-                const int dx = random.bounded(1, std::min(left, 9));
+                const int dx = random.bounded(1, std::min(left, longest / 6 - 1));
                 s += Bytes({0, 2, dx, 0});
                 x += dx;
                 continue;
             }
-            const int n = random.bounded(1, std::min(left, 60) + 1);
+            const int n = random.bounded(1, std::min(left, longest) + 1);
             if (choice < 6 || n < 3) {
                 s += char(n);
                 for (int i = 0; i < (kind == 24 ? 3 : 1); ++i)
@@ -180,12 +181,13 @@ QByteArray MakeFamily(const QString& family, int width, int height, quint32 seed
                 r += char(v >> 8);
             }
         }));
-    if (family == "rle8")
-        return MakeBmp(width, height, 8, 1, RandomPalette(random, 200), RleStream(random, width, height, 8));
-    if (family == "rle4")
-        return MakeBmp(width, height, 4, 2, RandomPalette(random, 16), RleStream(random, width, height, 4));
-    if (family == "rle24") { // OS/2 2.x: a 64-byte header
-        QByteArray f = MakeBmp(width, height, 24, 4, {}, RleStream(random, width, height, 24));
+    const int longest = family.endsWith(" long runs") ? 255 : 60;
+    if (family.startsWith("rle8"))
+        return MakeBmp(width, height, 8, 1, RandomPalette(random, 200), RleStream(random, width, height, 8, longest));
+    if (family.startsWith("rle4"))
+        return MakeBmp(width, height, 4, 2, RandomPalette(random, 16), RleStream(random, width, height, 4, longest));
+    if (family.startsWith("rle24")) { // OS/2 2.x: a 64-byte header
+        QByteArray f = MakeBmp(width, height, 24, 4, {}, RleStream(random, width, height, 24, longest));
         f.insert(54, QByteArray(24, '\0'));
         Put32(f, 14, 64);
         Put32(f, 10, 14 + 64);
@@ -300,6 +302,14 @@ private slots:
         QTest::addRow("pal8 1023x5 into 512x512") << "pal8" << QSize(1023, 5) << QSize(512, 512);
         QTest::addRow("rle8 1023x5 into 512x512") << "rle8" << QSize(1023, 5) << QSize(512, 512);
         QTest::addRow("alpha bit fields 5x1023 into 512x512") << "alpha bit fields" << QSize(5, 1023) << QSize(512, 512);
+        // Runs that span many output columns, or end on a column's edge or
+        // inside it; shrinking one way and growing the other.
+        QTest::addRow("rle8 long runs 1000x9 into 7x3") << "rle8 long runs" << QSize(1000, 9) << QSize(7, 3);
+        QTest::addRow("rle4 long runs 601x5 into 512x3") << "rle4 long runs" << QSize(601, 5) << QSize(512, 3);
+        QTest::addRow("rle24 long runs 333x4 into 10x9") << "rle24 long runs" << QSize(333, 4) << QSize(10, 9);
+        QTest::addRow("rle8 long runs 515x3 into 515x2") << "rle8 long runs" << QSize(515, 3) << QSize(515, 2);
+        QTest::addRow("rle4 long runs 1024x2 into 512x1") << "rle4 long runs" << QSize(1024, 2) << QSize(512, 1);
+        QTest::addRow("rle8 long runs 40x300 into 97x7") << "rle8 long runs" << QSize(40, 300) << QSize(97, 7);
         QTest::addRow("rgb24 same size") << "rgb24" << QSize(6, 4) << QSize(6, 4);
         QTest::addRow("rle4 same size") << "rle4" << QSize(6, 4) << QSize(6, 4);
     }

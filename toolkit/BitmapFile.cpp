@@ -73,6 +73,8 @@ public:
         return cancel_ && cancel_->load(std::memory_order_relaxed) ? nullptr : sink_.Begin(y);
     }
     void End(int y) override { sink_.End(y); }
+    bool TakesRuns() const override { return sink_.TakesRuns(); }
+    void EndRuns(int y, const bmp::Run* runs, std::size_t count) override { sink_.EndRuns(y, runs, count); }
 
 private:
     bmp::RowSink& sink_;
