@@ -441,6 +441,19 @@ private:
         }
     }
 
+    // One value's run, for a sink that takes runs.
+    void AddRunOf(unsigned count, std::uint32_t argb)
+    {
+        const int x0 = x_;
+        const int end = std::min(w_, x0 + int(count));
+        x_ = end;
+        const int from = std::max(x0, left_), to = std::min(end, left_ + width_);
+        if (!row_ || from >= to)
+            return;
+        written_ += to - from;
+        AddRun(from - left_, to - left_, argb);
+    }
+
     void AddRun(int from, int to, std::uint32_t argb)
     {
         if (!runs_.empty() && runs_.back().to == from && runs_.back().argb == argb)
@@ -507,7 +520,14 @@ private:
                 if (rgb) { // count, then blue, green, red
                     const std::uint32_t c = Pixel24(b_.At(at - 1, 3));
                     at += 2;
-                    PutRun(count, c, c);
+                    if (byRuns_)
+                        AddRunOf(count, c);
+                    else
+                        PutRun(count, c, c);
+                    continue;
+                }
+                if (byRuns_ && !four) {
+                    AddRunOf(count, palette_[code]);
                     continue;
                 }
                 const std::uint32_t even = palette_[four ? code >> 4 : code];

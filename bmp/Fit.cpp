@@ -69,8 +69,8 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
     ga_.resize(std::size_t(width) + 1);
     sums_.resize(4 * std::size_t(width));
     if (TakesRuns()) {
-        stepRb_.resize(std::size_t(width) + 1);
-        stepGa_.resize(std::size_t(width) + 1);
+        for (auto* v : {&stepRb_, &stepGa_, &partRb_, &partGa_})
+            v->assign(std::size_t(width) + 1, 0);
         binAt_.resize(std::size_t(sourceWidth) + 1);
         intoBin_.resize(std::size_t(sourceWidth) + 1);
         for (int x = 0; x <= sourceWidth; ++x) {
@@ -123,22 +123,18 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
     // would one by one: the whole bin's width to those it covers, a part to
     // the bins its ends lie in. The sums are linear, so they can be built
     // from signed parts in wrapping arithmetic, lanes and all: the bins each
-    // end lies in, and a step in the value that fills whole bins.
-    const std::size_t bins = std::size_t(width_) + 1;
-    std::fill_n(rb_.begin(), bins, 0);
-    std::fill_n(ga_.begin(), bins, 0);
-    std::fill_n(stepRb_.begin(), bins, 0);
-    std::fill_n(stepGa_.begin(), bins, 0);
+    // end lies in, and a step in the value that fills whole bins. Both are
+    // left zero for the next row.
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t p = transparent_ ? Premultiply(runs[k].argb) : runs[k].argb;
         const std::uint64_t pixelRb = RedBlue(p), pixelGa = AlphaGreen(p);
         const std::size_t from = std::size_t(runs[k].from), to = std::size_t(runs[k].to);
         const std::uint32_t b0 = binAt_[from], b1 = binAt_[to];
         const std::uint64_t in0 = intoBin_[from], in1 = intoBin_[to];
-        rb_[b0] -= in0 * pixelRb;
-        ga_[b0] -= in0 * pixelGa;
-        rb_[b1] += in1 * pixelRb;
-        ga_[b1] += in1 * pixelGa;
+        partRb_[b0] -= in0 * pixelRb;
+        partGa_[b0] -= in0 * pixelGa;
+        partRb_[b1] += in1 * pixelRb;
+        partGa_[b1] += in1 * pixelGa;
         stepRb_[b0] += pixelRb;
         stepGa_[b0] += pixelGa;
         stepRb_[b1] -= pixelRb;
@@ -149,9 +145,13 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
     for (std::size_t o = 0; o < std::size_t(width_); ++o) {
         fillRb += stepRb_[o];
         fillGa += stepGa_[o];
-        rb_[o] += whole * fillRb;
-        ga_[o] += whole * fillGa;
+        rb_[o] = partRb_[o] + whole * fillRb;
+        ga_[o] = partGa_[o] + whole * fillGa;
+        stepRb_[o] = stepGa_[o] = partRb_[o] = partGa_[o] = 0;
     }
+    // A run to the row's end ends in the bin past the last.
+    const std::size_t past = std::size_t(width_);
+    stepRb_[past] = stepGa_[past] = partRb_[past] = partGa_[past] = 0;
     SumDown(y);
 }
 

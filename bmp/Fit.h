@@ -70,9 +70,10 @@ private:
     Axis across_, down_;
     std::vector<std::uint32_t> row_;
     std::vector<std::uint64_t> rb_, ga_;  // this row's sums across
-    // Summing runs: where the value filling whole bins changes, and for each
-    // column edge x, the bin it lies in and how far into it.
-    std::vector<std::uint64_t> stepRb_, stepGa_;
+    // Summing runs: where the value filling whole bins changes, the parts of
+    // bins that runs end in, and for each column edge x, the bin it lies in
+    // and how far into it.
+    std::vector<std::uint64_t> stepRb_, stepGa_, partRb_, partGa_;
     std::vector<std::uint32_t> binAt_, intoBin_;
     // Shrinking down: the two output rows in progress (4 channels each).
     std::vector<std::uint64_t> slots_[2];
