@@ -124,7 +124,8 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
     // the bins its ends lie in. The sums are linear, so they can be built
     // from signed parts in wrapping arithmetic, lanes and all: the bins each
     // end lies in, and a step in the value that fills whole bins. Both are
-    // left zero for the next row.
+    // left zero for the next row (but for the bin past the last, where runs
+    // to the row's end end, which is never read).
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t p = transparent_ ? Premultiply(runs[k].argb) : runs[k].argb;
         const std::uint64_t pixelRb = RedBlue(p), pixelGa = AlphaGreen(p);
@@ -149,9 +150,6 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
         ga_[o] = partGa_[o] + whole * fillGa;
         stepRb_[o] = stepGa_[o] = partRb_[o] = partGa_[o] = 0;
     }
-    // A run to the row's end ends in the bin past the last.
-    const std::size_t past = std::size_t(width_);
-    stepRb_[past] = stepGa_[past] = partRb_[past] = partGa_[past] = 0;
     SumDown(y);
 }
 
