@@ -122,25 +122,32 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
     // A run gives each bin it meets the length they share, as its pixels
     // would one by one: the whole bin's width to those it covers, a part to
     // the bins its ends lie in. The sums are linear, so they can be built
-    // from signed parts in wrapping arithmetic, lanes and all: the bins each
-    // end lies in, and a step in the value that fills whole bins. Both are
-    // left zero for the next row (but for the bin past the last, where runs
-    // to the row's end end, which is never read).
+    // in wrapping arithmetic, lanes and all, from where the value changes
+    // along the row (holes are zero): a step in the value that fills whole
+    // bins, and a signed part for the bin the change lies in. Both are left
+    // zero for the next row (but for the bin past the last, where runs to
+    // the row's end end, which is never read).
+    std::uint64_t leftRb = 0, leftGa = 0; // the value left of the change
+    auto change = [&](std::size_t x, std::uint64_t rb, std::uint64_t ga) {
+        const std::uint32_t bin = binAt_[x];
+        const std::uint64_t into = intoBin_[x], stepRb = rb - leftRb, stepGa = ga - leftGa;
+        partRb_[bin] -= into * stepRb;
+        partGa_[bin] -= into * stepGa;
+        stepRb_[bin] += stepRb;
+        stepGa_[bin] += stepGa;
+        leftRb = rb;
+        leftGa = ga;
+    };
+    std::size_t reached = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t p = transparent_ ? Premultiply(runs[k].argb) : runs[k].argb;
-        const std::uint64_t pixelRb = RedBlue(p), pixelGa = AlphaGreen(p);
-        const std::size_t from = std::size_t(runs[k].from), to = std::size_t(runs[k].to);
-        const std::uint32_t b0 = binAt_[from], b1 = binAt_[to];
-        const std::uint64_t in0 = intoBin_[from], in1 = intoBin_[to];
-        partRb_[b0] -= in0 * pixelRb;
-        partGa_[b0] -= in0 * pixelGa;
-        partRb_[b1] += in1 * pixelRb;
-        partGa_[b1] += in1 * pixelGa;
-        stepRb_[b0] += pixelRb;
-        stepGa_[b0] += pixelGa;
-        stepRb_[b1] -= pixelRb;
-        stepGa_[b1] -= pixelGa;
+        const std::size_t from = std::size_t(runs[k].from);
+        if (from != reached)
+            change(reached, 0, 0);
+        change(from, RedBlue(p), AlphaGreen(p));
+        reached = std::size_t(runs[k].to);
     }
+    change(reached, 0, 0);
     const std::uint64_t whole = std::uint64_t(sourceWidth_);
     std::uint64_t fillRb = 0, fillGa = 0;
     for (std::size_t o = 0; o < std::size_t(width_); ++o) {
