@@ -125,8 +125,8 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
     // in wrapping arithmetic, lanes and all, from where the value changes
     // along the row (holes are zero): a step in the value that fills whole
     // bins, and a signed part for the bin the change lies in. Both are left
-    // zero for the next row (but for the bin past the last, where runs to
-    // the row's end end, which is never read).
+    // zero for the next row, but for the bin past the last: a change at the
+    // row's end lands there, and it is never read.
     std::uint64_t leftRb = 0, leftGa = 0; // the value left of the change
     auto change = [&](std::size_t x, std::uint64_t rb, std::uint64_t ga) {
         const std::uint32_t bin = binAt_[x];
