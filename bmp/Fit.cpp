@@ -229,10 +229,24 @@ void FitSink::SumAcross(const std::uint32_t* row)
         }
         return;
     }
-    // Each 32-bit lane holds at most 255 x the source width: no carry. The
-    // sums stay in registers: bins advance one at a time, and a source pixel
-    // gives the rest of its weight to the next bin.
+    // Each 32-bit lane holds at most 255 x the source width: no carry.
     const std::uint64_t target = across_.Target();
+    if (sourceWidth_ % width_ == 0) {
+        // Every source pixel lies in one bin, all with the same weight.
+        const int step = sourceWidth_ / width_;
+        for (int o = 0; o < width_; ++o, row += step) {
+            std::uint64_t rb = 0, ga = 0;
+            for (int i = 0; i < step; ++i) {
+                rb += RedBlue(row[i]);
+                ga += AlphaGreen(row[i]);
+            }
+            rb_[std::size_t(o)] = target * rb;
+            ga_[std::size_t(o)] = target * ga;
+        }
+        return;
+    }
+    // The sums stay in registers: bins advance one at a time, and a source
+    // pixel gives the rest of its weight to the next bin.
     int bin = 0;
     std::uint64_t rb = 0, ga = 0, nextRb = 0, nextGa = 0;
     for (int i = 0; i < sourceWidth_; ++i) {

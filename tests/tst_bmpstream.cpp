@@ -301,6 +301,8 @@ private slots:
         QTest::addRow("rgb24 1023x5 into 512x512") << "rgb24" << QSize(1023, 5) << QSize(512, 512);
         QTest::addRow("pal8 1023x5 into 512x512") << "pal8" << QSize(1023, 5) << QSize(512, 512);
         QTest::addRow("rle8 1023x5 into 512x512") << "rle8" << QSize(1023, 5) << QSize(512, 512);
+        QTest::addRow("pal8 1024x3 into 512x2") << "pal8" << QSize(1024, 3) << QSize(512, 2);
+        QTest::addRow("alpha bit fields 21x5 into 7x5") << "alpha bit fields" << QSize(21, 5) << QSize(7, 5);
         QTest::addRow("alpha bit fields 5x1023 into 512x512") << "alpha bit fields" << QSize(5, 1023) << QSize(512, 512);
         // Runs that span many output columns, or end on a column's edge or
         // inside it; shrinking one way and growing the other.
