@@ -120,10 +120,7 @@ private slots:
         }
         const QImage preview = f.Image2->Picture()->Graphic()->Image();
         QCOMPARE(preview.size(), QSize(200, 200));
-        const QImage expected = square->Image().scaled(200, 200, Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation);
-        QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
-                 expected.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(preview.convertToFormat(QImage::Format_RGB32), AreaMean(square->Image(), 200, 200));
     }
 
     void autoScaleFitsOrCrops()

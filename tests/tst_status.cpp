@@ -214,8 +214,7 @@ private slots:
         QCOMPARE(f.Label3->Caption(), expected);
         const QImage preview = f.Image2->Picture()->Graphic()->Image();
         QVERIFY(preview != oldPreview);
-        QCOMPARE(preview, f.Image1->Canvas()->Image().scaled(200, 200, Qt::IgnoreAspectRatio,
-                                                              Qt::SmoothTransformation));
+        QCOMPARE(preview.convertToFormat(QImage::Format_RGB32), AreaMean(f.Image1->Canvas()->Image(), 200, 200));
     }
 };
 

@@ -1,11 +1,14 @@
 #include "toolkit/Graphics.h"
 
+#include "bmp/Fit.h"
 #include "toolkit/BitmapFile.h"
 #include "toolkit/Exceptions.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+
+#include <algorithm>
 
 QColor ToQColor(TColor color)
 {
@@ -96,15 +99,33 @@ void TCanvas::StretchDraw(const TRect& rect, const TGraphic* graphic)
     if (graphic->Image().isNull())
         return;
     const QImage& source = graphic->Image();
-    // QImage::scaled averages whole areas when shrinking; the painter's own
-    // smooth hint only interpolates and would alias a large picture.
-    // Premultiplied, so that transparent pixels do not bleed their colour.
-    const QImage scaled = source.size() == QSize(rect.Width(), rect.Height())
-        ? source
-        : (source.hasAlphaChannel() ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                    : source)
-              .scaled(rect.Width(), rect.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    Put(scaled, QPoint(rect.Left, rect.Top), scaled.rect());
+    if (source.size() == QSize(rect.Width(), rect.Height())) {
+        Put(source, QPoint(rect.Left, rect.Top), source.rect());
+        return;
+    }
+    Put(Fitted(source, rect.Width(), rect.Height()), QPoint(rect.Left, rect.Top),
+        QRect(0, 0, rect.Width(), rect.Height()));
+}
+
+// An image in memory scaled by the same filter a loaded file goes through,
+// row by row on this thread: area means where it shrinks, so a large picture
+// does not alias, and premultiplied, so transparent pixels do not bleed.
+QImage TCanvas::Fitted(const QImage& source, int width, int height)
+{
+    const bool transparent = source.hasAlphaChannel();
+    const QImage rows = transparent ? source.convertToFormat(QImage::Format_ARGB32)
+                                    : source.convertToFormat(QImage::Format_RGB32);
+    QImage image(width, height, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    bmp::FitSink fit(rows.width(), rows.height(), transparent, width, height,
+                     reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
+    for (int y = 0; y < rows.height(); ++y) {
+        std::uint32_t* row = fit.Begin(y);
+        std::copy_n(reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y)), rows.width(), row);
+        fit.End(y);
+    }
+    return image;
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& srcRect)

@@ -64,6 +64,7 @@ private:
     // Drawing on a bitmap loaded from a file needs its pixels first.
     void Materialise() const;
     void Put(const QImage& image, const QPoint& at, const QRect& from);
+    static QImage Fitted(const QImage& source, int width, int height);
 
     QImage& target_;
     std::function<void()> changed_;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QWidget>
 
+#include <algorithm>
+
 bool RecordingUI::OpenFile(TOpenPictureDialog&, String& fileName)
 {
     ++fileDialogs;
@@ -163,4 +165,39 @@ void ChooseWithKeyboard(TComboBox* box, int index)
     // From code first (no change event), then one step by key.
     box->SetItemIndex(index > 0 ? index - 1 : 1);
     QTest::keyClick(box->Widget(), index > 0 ? Qt::Key_Down : Qt::Key_Up);
+}
+
+QImage AreaMean(const QImage& source, int width, int height)
+{
+    // How much of source pixel i lies in output pixel o, in units of
+    // 1 / (source x target).
+    auto overlap = [](int source, int target, int o, int i) {
+        const qint64 from = std::max(qint64(o) * source, qint64(i) * target);
+        const qint64 to = std::min(qint64(o + 1) * source, qint64(i + 1) * target);
+        return std::max<qint64>(0, to - from);
+    };
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
+    QImage out(width, height, QImage::Format_RGB32);
+    for (int oy = 0; oy < height; ++oy)
+        for (int ox = 0; ox < width; ++ox) {
+            quint64 sums[3] = {}, total = 0;
+            for (int sy = oy * rgb.height() / height; sy < rgb.height(); ++sy) {
+                const qint64 wy = overlap(rgb.height(), height, oy, sy);
+                if (wy == 0)
+                    break;
+                for (int sx = ox * rgb.width() / width; sx < rgb.width(); ++sx) {
+                    const qint64 wx = overlap(rgb.width(), width, ox, sx);
+                    if (wx == 0)
+                        break;
+                    const QRgb p = rgb.pixel(sx, sy);
+                    sums[0] += quint64(wx * wy) * quint64(qRed(p));
+                    sums[1] += quint64(wx * wy) * quint64(qGreen(p));
+                    sums[2] += quint64(wx * wy) * quint64(qBlue(p));
+                    total += quint64(wx * wy);
+                }
+            }
+            out.setPixel(ox, oy, qRgb(int((sums[0] + total / 2) / total), int((sums[1] + total / 2) / total),
+                                      int((sums[2] + total / 2) / total)));
+        }
+    return out;
 }

@@ -52,6 +52,10 @@ public:
 // A 24-bit bottom-up Windows bitmap of the given pixels.
 QByteArray MakeBmp24(int width, int height, const std::function<QRgb(int x, int y)>& pixel);
 void WriteFile(const QString& path, const QByteArray& bytes);
+// An opaque picture shrunk to width x height by its definition: each pixel
+// the mean of the source pixels it covers, weighted by the area covered,
+// rounded; RGB32.
+QImage AreaMean(const QImage& source, int width, int height);
 // A bitmap of any kind, from its parts: 40-byte header, palette, pixel bytes
 // (uncompressed rows or an RLE stream) as given.
 QByteArray MakeBmp(int width, int height, int bits, quint32 compression,
