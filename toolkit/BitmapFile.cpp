@@ -9,7 +9,11 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+constexpr qint64 MappedAtMost = 4 << 20;
 
 // Reads the file through one buffer, reused from read to read.
 class FileInput final : public bmp::Input {
@@ -17,12 +21,25 @@ public:
     explicit FileInput(QFile& file) : file_(file) {}
     std::uint64_t Size() const override { return std::uint64_t(file_.size()); }
 
+    // A small file mapped is read from the page cache itself: no copy and no
+    // fresh buffer to touch. A large one is not, since every page it maps
+    // would count as ours while the picture is on the board.
+    void Map()
+    {
+        if (file_.size() > 0 && file_.size() <= MappedAtMost)
+            map_ = file_.map(0, file_.size());
+    }
+
     const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t ahead,
                               std::size_t* got) override
     {
         const std::uint64_t size = Size();
         if (at > size || count > size - at)
             return nullptr;
+        if (map_) {
+            *got = std::size_t(size - at);
+            return map_ + at;
+        }
         if (at >= start_ && at - start_ <= have_ && count <= have_ - (at - start_)) {
             *got = have_ - std::size_t(at - start_);
             return buffer_.data() + (at - start_);
@@ -31,10 +48,9 @@ public:
         if (buffer_.size() < want)
             buffer_.resize(want);
         have_ = 0;
-        if (!file_.seek(qint64(at)))
-            return nullptr;
-        const qint64 read = file_.read(reinterpret_cast<char*>(buffer_.data()), qint64(want));
-        if (read < qint64(count))
+        // One call per piece: a cut hops from row to row.
+        const ssize_t read = ::pread(file_.handle(), buffer_.data(), want, off_t(at));
+        if (read < ssize_t(count))
             return nullptr;
         start_ = at;
         have_ = std::size_t(read);
@@ -44,6 +60,7 @@ public:
 
 private:
     QFile& file_;
+    const std::uint8_t* map_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::uint64_t start_ = 0;
     std::size_t have_ = 0;
@@ -117,6 +134,7 @@ BitmapFile::BitmapFile(const String& fileName)
     auto d = std::make_unique<Private>(fullPath);
     if (info.isDir() || !d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(fullPath);
+    d->input.Map();
     if (!bmp::Open(d->input, &d->info).ok)
         throw EInvalidGraphic();
     d_ = std::move(d);
