@@ -52,6 +52,24 @@ private slots:
                 QCOMPARE(image.pixel(x, y), Pattern(x, y));
     }
 
+    // Large files are read piece by piece rather than mapped: a cut that
+    // hops from row to row and the whole picture must both land where they
+    // belong.
+    void largeFilesReadInPieces()
+    {
+        const int w = 1500, h = 1200; // over 5 MB
+        BitmapFile file(Write("large.bmp", MakeBmp24(w, h, Pattern)));
+        const QImage cut = file.Cut(QRect(700, 300, 512, 512));
+        QCOMPARE(cut.size(), QSize(512, 512));
+        for (int y = 0; y < 512; y += 7)
+            for (int x = 0; x < 512; x += 5)
+                QCOMPARE(cut.pixel(x, y), Pattern(700 + x, 300 + y));
+        const QImage whole = file.Whole();
+        for (int y = 0; y < h; y += 13)
+            for (int x = 0; x < w; x += 11)
+                QCOMPARE(whole.pixel(x, y), Pattern(x, y));
+    }
+
     void sixteenBitChannelsAreScaledNotShifted()
     {
         // 5-5-5: full red, full green, half blue, nothing.
