@@ -62,9 +62,12 @@ package: build
 
 # Every test again with AddressSanitizer, LeakSanitizer and UBSan in a build of
 # its own; tests/lsan.supp says which leaks are Qt's or the system's and why.
+# WERROR=ON (as CI runs it) turns every compiler warning into an error.
 SANITIZE_BUILD ?= build-asan
+WERROR ?= OFF
 sanitize: setup
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUZZLE_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUZZLE_SANITIZE=ON \
+		-DPUZZLE_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
@@ -97,6 +100,17 @@ fuzz:
 		-print_final_stats=1 $(FUZZ_BUILD)/corpus
 
 .PHONY: fuzz
+
+# The house style (.clang-format): `make format` rewrites, `make format-check`
+# lists what is off and fails.
+format:
+	@scripts/setup.sh clang-format
+	@scripts/check-format.sh --fix
+format-check:
+	@scripts/setup.sh clang-format
+	@scripts/check-format.sh
+
+.PHONY: format format-check
 
 clean:
 	rm -rf $(BUILD)
