@@ -47,10 +47,7 @@ struct Bench {
 };
 Bench* B = nullptr;
 
-QRgb Gradient(int x, int y)
-{
-    return qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256);
-}
+QRgb Gradient(int x, int y) { return qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256); }
 
 QList<QRgb> Palette256()
 {
@@ -130,13 +127,14 @@ std::vector<Picture> LargePictures()
         missing = missing || !QFile::exists(LargePath(m));
     }
     if (missing)
-        QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--make-pictures")});
+        QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--make-pictures")});
     return pictures;
 }
 
 long MinorFaults()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
@@ -227,7 +225,8 @@ void DragFloorWork(int n, int step)
 void ClockFloorWork(int second, int width, int height)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600 % 24, second / 60 % 60, second % 60);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600 % 24, second / 60 % 60,
+                  second % 60);
     benchmark::DoNotOptimize(text);
     std::uint32_t* frame = Frame();
     for (int y = 0; y < height; ++y)
@@ -238,21 +237,12 @@ void ClockFloorWork(int second, int width, int height)
 
 // ---- Figures: the game, driven through the window's own events ----
 
-int ItemOfCuts(int n)
-{
-    return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3;
-}
+int ItemOfCuts(int n) { return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3; }
 
 // What the event loop draws next: the updates the step left pending.
-void Draw()
-{
-    QCoreApplication::sendPostedEvents();
-}
+void Draw() { QCoreApplication::sendPostedEvents(); }
 
-void NewGame(int n)
-{
-    ChooseWithKeyboard(B->form->ComboBox1, ItemOfCuts(n));
-}
+void NewGame(int n) { ChooseWithKeyboard(B->form->ComboBox1, ItemOfCuts(n)); }
 
 // The board as the case wants it: its picture, scaling and size.
 void Prepare(const QString& picture, bool autoScale, int n)
@@ -403,7 +393,8 @@ public:
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
                 Median& m = medians[r.run_name.function_name];
-                m.ms = r.GetAdjustedRealTime() * 1000.0 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                m.ms = r.GetAdjustedRealTime() * 1000.0
+                    / benchmark::GetTimeUnitMultiplier(r.time_unit);
                 const auto f = r.counters.find("faults");
                 m.faults = f == r.counters.end() ? 0 : f->second.value;
             }
@@ -445,7 +436,7 @@ int PeakChild(int argc, char** argv, int at)
 double PeakMb(const QStringList& arguments)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), QStringList{"--peak"} + arguments);
+    child.start(QCoreApplication::applicationFilePath(), QStringList {"--peak"} + arguments);
     if (!child.waitForFinished(120'000) || child.exitCode() != 0)
         return -1;
     return child.readAllStandardOutput().trimmed().toLong() / 1024.0;
@@ -491,8 +482,8 @@ int Exact(const std::vector<ExactCase>& cases)
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral("valgrind"),
                 {QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
-                 QStringLiteral("--callgrind-out-file=") + out, QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--exact")});
+                 QStringLiteral("--callgrind-out-file=") + out,
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--exact")});
     if (!child.waitForFinished(600'000) || child.exitCode() != 0) {
         std::fprintf(stderr, "callgrind run failed (is valgrind installed?)\n");
         return 1;
@@ -592,8 +583,9 @@ int main(int argc, char** argv)
     for (const NewGameCase& c : cases) {
         settle(benchmark::RegisterBenchmark(Named("NewGame", c.Name()).c_str(), NewGameFigure, c),
                benchmark::kMillisecond);
-        settle(benchmark::RegisterBenchmark(Named("NewGameFloor", c.Name()).c_str(), NewGameFloor, c),
-               benchmark::kMillisecond);
+        settle(
+            benchmark::RegisterBenchmark(Named("NewGameFloor", c.Name()).c_str(), NewGameFloor, c),
+            benchmark::kMillisecond);
     }
     for (const int n : {3, 9}) {
         const std::string name = std::string(1, 'N') + std::to_string(n);
@@ -621,22 +613,23 @@ int main(int argc, char** argv)
                     target <= 0 || ratio <= target ? "" : "  MISSED");
     };
     for (const NewGameCase& c : cases)
-        row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()), c.picture && c.autoScale ? 4 : 0);
+        row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()),
+            c.picture && c.autoScale ? 4 : 0);
     for (const int n : {3, 9})
         row(Named("Drag", std::string(1, 'N') + std::to_string(n)),
             Named("DragFloor", std::string(1, 'N') + std::to_string(n)), 0);
 
     // Without scaling, a large picture's game is held to the 512 x 512 one's.
-    std::printf("\n%-40s %11s %11s %8s  %s\n", "copied, large against 512 x 512", "figure ms", "512 ms",
-                "ratio", "target");
-    const auto base = m.find(Named("NewGame", NewGameCase{3, nullptr, false}.Name()));
+    std::printf("\n%-40s %11s %11s %8s  %s\n", "copied, large against 512 x 512", "figure ms",
+                "512 ms", "ratio", "target");
+    const auto base = m.find(Named("NewGame", NewGameCase {3, nullptr, false}.Name()));
     for (const NewGameCase& c : cases) {
         const auto f = m.find(Named("NewGame", c.Name()));
         if (!c.picture || c.autoScale || f == m.end() || base == m.end())
             continue;
         const double ratio = f->second.ms / base->second.ms;
-        std::printf("%-40s %11.3f %11.3f %7.2fx  2x%s\n", c.Name().c_str(), f->second.ms, base->second.ms,
-                    ratio, ratio <= 2 ? "" : "  MISSED");
+        std::printf("%-40s %11.3f %11.3f %7.2fx  2x%s\n", c.Name().c_str(), f->second.ms,
+                    base->second.ms, ratio, ratio <= 2 ? "" : "  MISSED");
     }
 
     if (memory) {
@@ -646,13 +639,15 @@ int main(int argc, char** argv)
                     afterFirst / 1024.0, afterThousand / 1024.0, grownMb,
                     grownMb <= 1.0 ? "" : "  MISSED");
         const double builtIn = PeakMb({});
-        std::printf("\n%-40s %11s %11s  %s\n", "peak resident memory (VmHWM)", "MB", "beyond", "target");
+        std::printf("\n%-40s %11s %11s  %s\n", "peak resident memory (VmHWM)", "MB", "beyond",
+                    "target");
         std::printf("%-40s %11.1f\n", "the built-in picture", builtIn);
         for (const Picture& p : bench.large)
             for (const char* mode : {"scaled", "copied"}) {
                 const double peak = PeakMb({p.path, QString::fromLatin1(mode)});
-                std::printf("%-40s %11.1f %+10.1f  +8 MB%s\n", (std::string(p.name) + ", " + mode).c_str(),
-                            peak, peak - builtIn, peak - builtIn <= 8 ? "" : "  MISSED");
+                std::printf("%-40s %11.1f %+10.1f  +8 MB%s\n",
+                            (std::string(p.name) + ", " + mode).c_str(), peak, peak - builtIn,
+                            peak - builtIn <= 8 ? "" : "  MISSED");
             }
     }
 

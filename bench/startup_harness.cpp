@@ -9,21 +9,21 @@
 // then reads the window once per damage report (XDamage) and never polls.
 //
 //   startup_harness [--runs N] GAME BARE MINIMAL
+#include <X11/extensions/Xdamage.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -96,7 +96,8 @@ bool Painted(Display* dpy, Window w)
     const unsigned long first = XGetPixel(image, 0, 0) & 0xFFFFFF;
     if (image->bits_per_pixel == 32) {
         for (int y = 0; y < image->height && !varied; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
             for (int x = 0; x < image->width; ++x)
                 if ((row[x] & 0xFFFFFF) != first) {
                     varied = true;
@@ -141,10 +142,11 @@ int damageEvent = 0; // the damage extension's first event code
 bool NextEvent(Display* dpy, XEvent& e, Clock::time_point deadline)
 {
     while (!XPending(dpy)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        pollfd p {ConnectionNumber(dpy), POLLIN, 0};
         poll(&p, 1, static_cast<int>(left.count()));
     }
     XNextEvent(dpy, &e);
@@ -266,12 +268,13 @@ int main(int argc, char** argv)
     std::printf("%-26s %7.1f ms %7.1f ms %7.1f ms %11.2fx %11.2fx  (target 1.15x of minimal)%s\n",
                 "first frame of the window", t[0], t[1], t[2], t[0] / t[1], t[0] / t[2],
                 t[0] / t[2] <= 1.15 ? "" : "  MISSED");
-    std::printf("%-26s %10.0f %10.0f %10.0f %+12.0f %+12.0f\n", "minor faults to it", f[0], f[1], f[2],
-                f[0] - f[1], f[0] - f[2]);
-    std::printf("%-26s %7.1f MB %7.1f MB %7.1f MB %+9.1f MB %+9.1f MB  (target +12 MB of minimal)%s\n",
-                "peak resident memory", m[0], m[1], m[2], m[0] - m[1], m[0] - m[2],
-                m[0] - m[2] <= 12.0 ? "" : "  MISSED");
-    std::printf("(%d runs each; game = %s, bare = %s, minimal = %s)\n", runs, programs[0], programs[1],
-                programs[2]);
+    std::printf("%-26s %10.0f %10.0f %10.0f %+12.0f %+12.0f\n", "minor faults to it", f[0], f[1],
+                f[2], f[0] - f[1], f[0] - f[2]);
+    std::printf(
+        "%-26s %7.1f MB %7.1f MB %7.1f MB %+9.1f MB %+9.1f MB  (target +12 MB of minimal)%s\n",
+        "peak resident memory", m[0], m[1], m[2], m[0] - m[1], m[0] - m[2],
+        m[0] - m[2] <= 12.0 ? "" : "  MISSED");
+    std::printf("(%d runs each; game = %s, bare = %s, minimal = %s)\n", runs, programs[0],
+                programs[1], programs[2]);
     return 0;
 }

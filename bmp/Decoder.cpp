@@ -11,10 +11,7 @@ struct Refused {
     const char* why;
 };
 
-[[noreturn]] void Refuse(const char* why)
-{
-    throw Refused{why};
-}
+[[noreturn]] void Refuse(const char* why) { throw Refused {why}; }
 
 constexpr std::size_t ReadAhead = 1 << 20;
 
@@ -24,7 +21,10 @@ class Bytes {
 public:
     explicit Bytes(Input& input) : input_(input), size_(input.Size()) {}
     std::uint64_t size() const { return size_; }
-    bool Has(std::uint64_t at, std::uint64_t count) const { return at <= size_ && count <= size_ - at; }
+    bool Has(std::uint64_t at, std::uint64_t count) const
+    {
+        return at <= size_ && count <= size_ - at;
+    }
     // How much the input may read beyond what is asked: a whole buffer when
     // the reading runs on, nothing when it hops from row to row.
     void SetAhead(std::size_t ahead) { ahead_ = ahead; }
@@ -51,7 +51,8 @@ public:
     std::uint32_t U32(std::uint64_t at)
     {
         const std::uint8_t* p = At(at, 4);
-        return p[0] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+        return p[0] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+            | std::uint32_t(p[3]) << 24;
     }
     std::int32_t S32(std::uint64_t at) { return static_cast<std::int32_t>(U32(at)); }
 
@@ -65,9 +66,16 @@ private:
 };
 
 enum Compression : std::uint32_t {
-    Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, Jpeg = 4, Png = 5, AlphaBitFields = 6,
+    Rgb = 0,
+    Rle8 = 1,
+    Rle4 = 2,
+    BitFields = 3,
+    Jpeg = 4,
+    Png = 5,
+    AlphaBitFields = 6,
     // OS/2 2.x gives 3 and 4 other meanings.
-    Os2Huffman = 103, Os2Rle24 = 104,
+    Os2Huffman = 103,
+    Os2Rle24 = 104,
 };
 
 struct Header {
@@ -79,7 +87,7 @@ struct Header {
     std::uint32_t compression = Rgb;
     std::uint32_t colorsUsed = 0;
     bool os2 = false;
-    std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
+    std::array<std::uint32_t, 4> masks {}; // red, green, blue, alpha
     bool hasMasks = false;
     std::size_t paletteStart = 0;
     std::size_t paletteEntrySize = 4;
@@ -180,10 +188,8 @@ Header ReadHeader(Bytes& b)
             Refuse("bit fields need 16 or 32 bits");
         break;
     case Jpeg:
-    case Png:
-        Refuse("embedded JPEG or PNG");
-    default:
-        Refuse("unknown compression");
+    case Png: Refuse("embedded JPEG or PNG");
+    default: Refuse("unknown compression");
     }
     if (h.topDown && (h.compression == Rle8 || h.compression == Rle4 || h.compression == Os2Rle24))
         Refuse("RLE cannot be top-down");
@@ -239,10 +245,7 @@ bool IsRle(const Header& h)
     return h.compression == Rle8 || h.compression == Rle4 || h.compression == Os2Rle24;
 }
 
-std::size_t Stride(const Header& h)
-{
-    return (std::size_t(h.width) * h.bitCount + 31) / 32 * 4;
-}
+std::size_t Stride(const Header& h) { return (std::size_t(h.width) * h.bitCount + 31) / 32 * 4; }
 
 // The last row's padding may be missing.
 void CheckPixelsInFile(const Bytes& b, const Header& h)
@@ -377,15 +380,20 @@ private:
                 }
             } else if (bpp == 24) {
                 for (int x = 0; x < width; ++x, src += 3)
-                    dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
+                    dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8
+                        | src[0];
             } else if (plain32) {
                 for (int x = 0; x < width; ++x, src += 4) // the fourth byte is unused
-                    dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
+                    dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8
+                        | src[0];
             } else if (bpp == 64) {
                 for (int x = 0; x < width; ++x, src += 8) {
-                    auto s16 = [src](int i) { return std::int16_t(src[2 * i] | src[2 * i + 1] << 8); };
-                    dst[x] = (FromLinear16(s16(3), false) << 24 | forceOpaque) | FromLinear16(s16(2), true) << 16
-                        | FromLinear16(s16(1), true) << 8 | FromLinear16(s16(0), true);
+                    auto s16 = [src](int i) {
+                        return std::int16_t(src[2 * i] | src[2 * i + 1] << 8);
+                    };
+                    dst[x] = (FromLinear16(s16(3), false) << 24 | forceOpaque)
+                        | FromLinear16(s16(2), true) << 16 | FromLinear16(s16(1), true) << 8
+                        | FromLinear16(s16(0), true);
                 }
             } else {
                 const std::size_t step = bpp / 8;
@@ -393,7 +401,8 @@ private:
                     std::uint32_t v = src[0] | std::uint32_t(src[1]) << 8;
                     if (step == 4)
                         v |= std::uint32_t(src[2]) << 16 | std::uint32_t(src[3]) << 24;
-                    const std::uint32_t a = alpha.mask ? alpha.Get(v) << 24 | forceOpaque : 0xFF000000u;
+                    const std::uint32_t a =
+                        alpha.mask ? alpha.Get(v) << 24 | forceOpaque : 0xFF000000u;
                     dst[x] = a | red.Get(v) << 16 | green.Get(v) << 8 | blue.Get(v);
                 }
             }
@@ -517,7 +526,7 @@ private:
             at += 2;
             afterEndOfLine = false;
             if (count > 0) { // a run of one value (two alternating ones for RLE4)
-                if (rgb) { // count, then blue, green, red
+                if (rgb) {   // count, then blue, green, red
                     const std::uint32_t c = Pixel24(b_.At(at - 1, 3));
                     at += 2;
                     if (byRuns_)

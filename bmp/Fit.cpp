@@ -13,15 +13,9 @@ std::uint32_t Premultiply(std::uint32_t p)
     return a << 24 | scale(p >> 16 & 0xFF) << 16 | scale(p >> 8 & 0xFF) << 8 | scale(p & 0xFF);
 }
 
-std::uint64_t RedBlue(std::uint32_t p)
-{
-    return std::uint64_t(p >> 16 & 0xFF) << 32 | (p & 0xFF);
-}
+std::uint64_t RedBlue(std::uint32_t p) { return std::uint64_t(p >> 16 & 0xFF) << 32 | (p & 0xFF); }
 
-std::uint64_t AlphaGreen(std::uint32_t p)
-{
-    return std::uint64_t(p >> 24) << 32 | (p >> 8 & 0xFF);
-}
+std::uint64_t AlphaGreen(std::uint32_t p) { return std::uint64_t(p >> 24) << 32 | (p >> 8 & 0xFF); }
 
 } // namespace
 
@@ -56,9 +50,15 @@ FitSink::Axis::Axis(int source, int target)
 
 FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width, int height,
                  std::uint32_t* out, std::ptrdiff_t stride)
-    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), transparent_(transparent),
-      width_(width), height_(height), out_(out), stride_(stride),
-      across_(sourceWidth, width), down_(sourceHeight, height)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      transparent_(transparent),
+      width_(width),
+      height_(height),
+      out_(out),
+      stride_(stride),
+      across_(sourceWidth, width),
+      down_(sourceHeight, height)
 {
     total_ = across_.Total() * down_.Total();
     inverse_ = 1.0 / double(total_);
@@ -89,7 +89,8 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
         for (int o = height - 1; o >= 0; --o)
             firstOut_[std::size_t(down_.Near(o))] = o;
         for (int i = sourceHeight; i >= 0; --i)
-            firstOut_[std::size_t(i)] = std::min(firstOut_[std::size_t(i)], firstOut_[std::size_t(i) + 1]);
+            firstOut_[std::size_t(i)] =
+                std::min(firstOut_[std::size_t(i)], firstOut_[std::size_t(i) + 1]);
     } else {
         for (auto& slot : slots_)
             slot.resize(4 * std::size_t(width));
@@ -200,8 +201,10 @@ void FitSink::SumDown(int y)
             continue;
         const std::uint64_t f = down_.Fraction(o), near = down_.Total() - f;
         for (int x = 0; x < width_; ++x) {
-            const std::uint64_t rb0 = recentRb_[a][std::size_t(x)], rb1 = recentRb_[b][std::size_t(x)];
-            const std::uint64_t ga0 = recentGa_[a][std::size_t(x)], ga1 = recentGa_[b][std::size_t(x)];
+            const std::uint64_t rb0 = recentRb_[a][std::size_t(x)],
+                                rb1 = recentRb_[b][std::size_t(x)];
+            const std::uint64_t ga0 = recentGa_[a][std::size_t(x)],
+                                ga1 = recentGa_[b][std::size_t(x)];
             sums_[4 * std::size_t(x)] = near * (rb0 & 0xFFFFFFFF) + f * (rb1 & 0xFFFFFFFF);
             sums_[4 * std::size_t(x) + 1] = near * (ga0 & 0xFFFFFFFF) + f * (ga1 & 0xFFFFFFFF);
             sums_[4 * std::size_t(x) + 2] = near * (rb0 >> 32) + f * (rb1 >> 32);

@@ -69,7 +69,7 @@ private:
     std::ptrdiff_t stride_;
     Axis across_, down_;
     std::vector<std::uint32_t> row_;
-    std::vector<std::uint64_t> rb_, ga_;  // this row's sums across
+    std::vector<std::uint64_t> rb_, ga_; // this row's sums across
     // Summing runs: where the value filling whole bins changes, the parts of
     // bins that runs end in, and for each column edge x, the bin it lies in
     // and how far into it.

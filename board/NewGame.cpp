@@ -53,7 +53,8 @@ void TForm1::SplitPicture(const String& FileName)
     TCanvas* square = Image1->Canvas();
     square->Draw(0, 0, drawn.get());
     drawn.reset();
-    Image2->Canvas()->StretchDraw(Rect(0, 0, PreviewSize, PreviewSize), Image1->Picture()->Graphic());
+    Image2->Canvas()->StretchDraw(Rect(0, 0, PreviewSize, PreviewSize),
+                                  Image1->Picture()->Graphic());
 
     const int w = Image1->Width() / Cuts;
     const int h = Image1->Height() / Cuts;

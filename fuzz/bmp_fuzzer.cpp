@@ -22,10 +22,11 @@ void Check(bool condition)
 class PatternSink final : public bmp::RowSink {
 public:
     PatternSink(int width, int top, int height, std::uint32_t pattern)
-        : width_(width), top_(top), pixels_(std::size_t(width) * std::size_t(height), pattern),
+        : width_(width),
+          top_(top),
+          pixels_(std::size_t(width) * std::size_t(height), pattern),
           rows_(std::size_t(height), 0)
-    {
-    }
+    {}
     std::uint32_t* Begin(int y) override
     {
         Check(y >= top_ && y - top_ < int(rows_.size()));
@@ -68,11 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           && image.pixels.size() == std::size_t(image.width) * std::size_t(image.height));
 
     // A window from a third of the way in, streamed twice over two patterns.
-    const bmp::Window window{image.width / 3, image.height / 3, image.width / 2 + 1, image.height / 2 + 1};
+    const bmp::Window window {image.width / 3, image.height / 3, image.width / 2 + 1,
+                              image.height / 2 + 1};
     const int width = std::min(window.width, image.width - window.left);
     const int height = std::min(window.height, image.height - window.top);
     bmp::MemoryInput input(data, size);
-    PatternSink first(width, window.top, height, 0x12345678u), second(width, window.top, height, 0xEDCBA987u);
+    PatternSink first(width, window.top, height, 0x12345678u),
+        second(width, window.top, height, 0xEDCBA987u);
     Check(bmp::Stream(input, first, window).ok && bmp::Stream(input, second, window).ok);
     Check(first.EveryRowOnce() && first.Pixels() == second.Pixels());
     for (int y = 0; y < height; ++y)
@@ -87,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bmp::FitSink fit(image.width, image.height, true, 7, 5, fitted.data(), 7);
     Check(bmp::Stream(input, fit).ok);
     for (const std::uint32_t p : fitted)
-        Check((p >> 24) >= (p >> 16 & 0xFF) && (p >> 24) >= (p >> 8 & 0xFF) && (p >> 24) >= (p & 0xFF));
+        Check((p >> 24) >= (p >> 16 & 0xFF) && (p >> 24) >= (p >> 8 & 0xFF)
+              && (p >> 24) >= (p & 0xFF));
     return 0;
 }

@@ -15,8 +15,12 @@ namespace {
 class UnfilledSink final : public bmp::RowSink {
 public:
     UnfilledSink(int width, int height)
-        : width_(width), pixels_(new std::uint32_t[std::size_t(width) * std::size_t(height)]) {}
-    std::uint32_t* Begin(int y) override { return pixels_.get() + std::size_t(y) * std::size_t(width_); }
+        : width_(width), pixels_(new std::uint32_t[std::size_t(width) * std::size_t(height)])
+    {}
+    std::uint32_t* Begin(int y) override
+    {
+        return pixels_.get() + std::size_t(y) * std::size_t(width_);
+    }
     const std::uint32_t* Pixels() const { return pixels_.get(); }
 
 private:
@@ -31,7 +35,7 @@ int main(int argc, char** argv)
     int decoded = 0;
     for (int i = 1; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<std::uint8_t> bytes {std::istreambuf_iterator<char>(in), {}};
         bmp::MemoryInput input(bytes.data(), bytes.size());
         bmp::Info info;
         bmp::Outcome outcome = bmp::Open(input, &info);

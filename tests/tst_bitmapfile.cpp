@@ -10,10 +10,7 @@
 
 namespace {
 
-QRgb Pattern(int x, int y)
-{
-    return qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256);
-}
+QRgb Pattern(int x, int y) { return qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256); }
 
 void Put32(QByteArray& b, int at, quint32 v)
 {
@@ -27,7 +24,7 @@ void Put16(QByteArray& b, int at, quint16 v)
     b[at + 1] = char(v >> 8);
 }
 
-const QList<QRgb> kPalette{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+const QList<QRgb> kPalette {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
 
 } // namespace
 
@@ -86,14 +83,15 @@ private slots:
         // 4 x 3, bottom row first: a run of 2, a delta of (1, 1), 1 pixel, end of
         // line, then index 7 (beyond the palette) and an early end of bitmap.
         const QByteArray stream = Bytes({2, 0, 0, 2, 1, 1, 1, 2, 0, 0, 1, 7, 0, 1});
-        const QImage image = LoadBitmapFile(Write("rle8.bmp", MakeBmp(4, 3, 8, 1, kPalette, stream)));
+        const QImage image =
+            LoadBitmapFile(Write("rle8.bmp", MakeBmp(4, 3, 8, 1, kPalette, stream)));
         QCOMPARE(image.size(), QSize(4, 3));
         QVERIFY(image.hasAlphaChannel());
         const QRgb clear = 0;
         const QRgb expected[3][4] = {
-            {qRgb(0, 0, 0), clear, clear, clear},                       // top: index 7, then skipped
-            {clear, clear, clear, qRgb(0, 0, 255)},                     // after the delta
-            {qRgb(255, 0, 0), qRgb(255, 0, 0), clear, clear},           // bottom: the run
+            {qRgb(0, 0, 0), clear, clear, clear},             // top: index 7, then skipped
+            {clear, clear, clear, qRgb(0, 0, 255)},           // after the delta
+            {qRgb(255, 0, 0), qRgb(255, 0, 0), clear, clear}, // bottom: the run
         };
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x) {
@@ -111,21 +109,23 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("run past the row")
-            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({9, 0, 0, 1})) << QStringList{"....", "RRRR"};
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({9, 0, 0, 1})) << QStringList {"....", "RRRR"};
         QTest::newRow("absolute run past the row")
-            << MakeBmp(4, 1, 8, 1, kPalette, Bytes({0, 5, 0, 1, 2, 0, 1, 0, 0, 1})) << QStringList{"RGBR"};
+            << MakeBmp(4, 1, 8, 1, kPalette, Bytes({0, 5, 0, 1, 2, 0, 1, 0, 0, 1}))
+            << QStringList {"RGBR"};
         QTest::newRow("RLE4 pair past an odd width")
-            << MakeBmp(3, 1, 4, 2, kPalette, Bytes({4, 0x01, 0, 1})) << QStringList{"RGR"};
+            << MakeBmp(3, 1, 4, 2, kPalette, Bytes({4, 0x01, 0, 1})) << QStringList {"RGR"};
         QTest::newRow("delta out of the image")
             << MakeBmp(4, 2, 8, 1, kPalette, Bytes({1, 2, 0, 2, 5, 0, 2, 1, 0, 1}))
-            << QStringList{"....", "B..."};
+            << QStringList {"....", "B..."};
         QTest::newRow("delta past the top")
             << MakeBmp(4, 2, 8, 1, kPalette, Bytes({1, 1, 0, 2, 0, 3, 2, 1, 0, 1}))
-            << QStringList{"....", "G..."};
+            << QStringList {"....", "G..."};
         QTest::newRow("no end of bitmap after the last line")
-            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0, 0, 4, 1, 0, 0})) << QStringList{"GGGG", "RR.."};
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0, 0, 4, 1, 0, 0}))
+            << QStringList {"GGGG", "RR.."};
         QTest::newRow("stops after an end of line")
-            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0, 0})) << QStringList{"....", "RR.."};
+            << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0, 0})) << QStringList {"....", "RR.."};
     }
     void rleLeniencies()
     {
@@ -133,12 +133,14 @@ private slots:
         QFETCH(QStringList, rows);
         const QImage image = LoadBitmapFile(Write("lenient.bmp", bytes));
         QCOMPARE(image.height(), rows.size());
-        const QMap<QChar, QRgb> colours{{'R', qRgb(255, 0, 0)}, {'G', qRgb(0, 255, 0)}, {'B', qRgb(0, 0, 255)}};
+        const QMap<QChar, QRgb> colours {
+            {'R', qRgb(255, 0, 0)}, {'G', qRgb(0, 255, 0)}, {'B', qRgb(0, 0, 255)}};
         for (int y = 0; y < rows.size(); ++y) {
             QCOMPARE(image.width(), rows[y].size());
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb got = image.pixel(x, y);
-                const bool ok = rows[y][x] == '.' ? qAlpha(got) == 0 : got == colours.value(rows[y][x]);
+                const bool ok =
+                    rows[y][x] == '.' ? qAlpha(got) == 0 : got == colours.value(rows[y][x]);
                 QVERIFY2(ok, qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(got, 8, 16)));
             }
         }
@@ -149,7 +151,8 @@ private slots:
     void paletteCutByThePixelOffset_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("pixels right after the header") << MakeBmp(2, 1, 8, 0, {}, Bytes({0, 1, 0, 0}));
+        QTest::newRow("pixels right after the header")
+            << MakeBmp(2, 1, 8, 0, {}, Bytes({0, 1, 0, 0}));
         QByteArray oneFurther = MakeBmp(2, 1, 8, 0, {}, Bytes({0x55, 0, 1, 0, 0}));
         Put32(oneFurther, 10, 55);
         QTest::newRow("one byte further") << oneFurther;
@@ -179,7 +182,7 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         png.save(&buffer, "PNG");
 
-        QByteArray huge = good;            // claims 100000 x 100000
+        QByteArray huge = good; // claims 100000 x 100000
         Put32(huge, 18, 100000);
         Put32(huge, 22, 100000);
         QByteArray negativeWidth = good;
@@ -217,7 +220,8 @@ private slots:
         QTest::newRow("RLE stream cut short") << MakeBmp(4, 2, 8, 1, kPalette, Bytes({2, 0, 0}));
         QTest::newRow("RLE top-down") << MakeBmp(4, -2, 8, 1, kPalette, Bytes({2, 0, 0, 1}));
         QTest::newRow("RLE with 24 bits") << MakeBmp(4, 2, 24, 1, {}, Bytes({2, 0, 0, 1}));
-        QTest::newRow("bit fields with 8 bits") << MakeBmp(4, 2, 8, 3, kPalette, QByteArray(8, '\0'));
+        QTest::newRow("bit fields with 8 bits")
+            << MakeBmp(4, 2, 8, 3, kPalette, QByteArray(8, '\0'));
     }
     void invalidContentsFail()
     {
@@ -236,7 +240,7 @@ private slots:
         const QString missing = dir.filePath("missing.bmp");
         const QString folder = dir.filePath("folder.bmp");
         QVERIFY(QDir().mkpath(folder));
-        QStringList cases{missing, folder};
+        QStringList cases {missing, folder};
         const QString locked = Write("locked.bmp", MakeBmp24(4, 4, Pattern));
         QFile::setPermissions(locked, QFileDevice::Permissions());
         if (geteuid() != 0)

@@ -25,7 +25,8 @@ bmp::Result DecodeFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = f.readAll();
-    return bmp::Decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    return bmp::Decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                       size_t(bytes.size()));
 }
 
 // File name -> reference renderings, from the suite's own table.
@@ -56,8 +57,11 @@ QString Difference(const bmp::Image& ours, const QImage& reference)
 {
     const QImage ref = reference.convertToFormat(QImage::Format_ARGB32);
     if (ref.width() != ours.width || ref.height() != ours.height)
-        return QString("size %1x%2, reference %3x%4").arg(ours.width).arg(ours.height)
-            .arg(ref.width()).arg(ref.height());
+        return QString("size %1x%2, reference %3x%4")
+            .arg(ours.width)
+            .arg(ours.height)
+            .arg(ref.width())
+            .arg(ref.height());
     int wrong = 0;
     QString first;
     for (int y = 0; y < ours.height; ++y) {
@@ -67,7 +71,11 @@ QString Difference(const bmp::Image& ours, const QImage& reference)
             if (a == b || (qAlpha(a) == 0 && qAlpha(b) == 0))
                 continue;
             if (!wrong++)
-                first = QString("at %1,%2: %3 vs %4").arg(x).arg(y).arg(a, 8, 16, QChar('0')).arg(b, 8, 16, QChar('0'));
+                first = QString("at %1,%2: %3 vs %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(a, 8, 16, QChar('0'))
+                            .arg(b, 8, 16, QChar('0'));
         }
     }
     return wrong ? QString("%1 pixels differ, first %2").arg(wrong).arg(first) : QString();
@@ -86,7 +94,6 @@ QString DifferenceFromAll(const bmp::Image& ours, const QStringList& references)
     return "matches no reference; " + differences.join("; ");
 }
 
-
 // Hands out exactly what is asked, each time in a fresh copy: every read
 // goes back to the input, and a pointer kept past the next read is caught
 // by the sanitizers.
@@ -94,7 +101,8 @@ class TrickleInput final : public bmp::Input {
 public:
     explicit TrickleInput(const QByteArray& bytes) : bytes_(bytes) {}
     std::uint64_t Size() const override { return std::uint64_t(bytes_.size()); }
-    const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t, std::size_t* got) override
+    const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t,
+                              std::size_t* got) override
     {
         if (at > Size() || count > Size() - at)
             return nullptr;
@@ -114,7 +122,8 @@ private:
 class PatternSink final : public bmp::RowSink {
 public:
     PatternSink(const bmp::Window& window, std::uint32_t pattern)
-        : window_(window), pixels_(size_t(window.width) * size_t(window.height), pattern) {}
+        : window_(window), pixels_(size_t(window.width) * size_t(window.height), pattern)
+    {}
     std::uint32_t* Begin(int y) override
     {
         ++delivered;
@@ -129,14 +138,18 @@ public:
                 const std::uint32_t b = whole.pixels[size_t(window_.top + y) * size_t(whole.width)
                                                      + size_t(window_.left + x)];
                 if (a != b)
-                    return QString("at %1,%2: %3, whole %4").arg(window_.left + x).arg(window_.top + y)
-                        .arg(a, 8, 16).arg(b, 8, 16);
+                    return QString("at %1,%2: %3, whole %4")
+                        .arg(window_.left + x)
+                        .arg(window_.top + y)
+                        .arg(a, 8, 16)
+                        .arg(b, 8, 16);
             }
         return {};
     }
     bool AnyTranslucent() const
     {
-        return std::any_of(pixels_.begin(), pixels_.end(), [](std::uint32_t p) { return p >> 24 != 255; });
+        return std::any_of(pixels_.begin(), pixels_.end(),
+                           [](std::uint32_t p) { return p >> 24 != 255; });
     }
     int delivered = 0;
 
@@ -181,10 +194,14 @@ private slots:
         const QString diff = DifferenceFromAll(r.image, refs.value(name));
         // Known and accepted: each fails if it ever starts to match.
         QEXPECT_FAIL("rgb24prof2.bmp", "embedded colour profiles are not applied", Continue);
-        QEXPECT_FAIL("rgb32-111110.bmp", "the rendering cuts the 11-bit red where we round it; "
-                                         "one level apart in 128 pixels", Continue);
-        QEXPECT_FAIL("rgba64.bmp", "one colour of the rendering lies a level off the "
-                                   "sRGB value of its s2.13 sample; 96 pixels", Continue);
+        QEXPECT_FAIL("rgb32-111110.bmp",
+                     "the rendering cuts the 11-bit red where we round it; "
+                     "one level apart in 128 pixels",
+                     Continue);
+        QEXPECT_FAIL("rgba64.bmp",
+                     "one colour of the rendering lies a level off the "
+                     "sRGB value of its s2.13 sample; 96 pixels",
+                     Continue);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -201,23 +218,29 @@ private slots:
         }
     }
 
-
     // Every file the whole decode reads, streamed again a piece at a time
     // over two patterns, whole and in parts: the same pixels, all written.
-    void streamedOverTwoPatternsIsTheWholeImage_data() { Files("g"); Files("q", false); Files("b", false); }
+    void streamedOverTwoPatternsIsTheWholeImage_data()
+    {
+        Files("g");
+        Files("q", false);
+        Files("b", false);
+    }
     void streamedOverTwoPatternsIsTheWholeImage()
     {
         QFETCH(QString, name);
         QFile f(SuiteDir() + "/" + name);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        const bmp::Result whole =
-            bmp::Decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        const bmp::Result whole = bmp::Decode(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size()));
         if (!whole.ok)
             QSKIP("refused whole");
         const int w = whole.image.width, h = whole.image.height;
-        const QList<bmp::Window> windows{{0, 0, w, h}, {0, 0, (w + 1) / 2, (h + 1) / 2},
-                                         {w / 3, h / 4, w / 2, h / 2}, {w - 1, h - 1, 1, 1}};
+        const QList<bmp::Window> windows {{0, 0, w, h},
+                                          {0, 0, (w + 1) / 2, (h + 1) / 2},
+                                          {w / 3, h / 4, w / 2, h / 2},
+                                          {w - 1, h - 1, 1, 1}};
         for (const bmp::Window& window : windows) {
             for (const std::uint32_t pattern : {0x00000000u, 0xFFFFFFFFu, 0x5A17C3E9u}) {
                 TrickleInput input(bytes);
@@ -231,9 +254,14 @@ private slots:
                 else if (sink.AnyTranslucent())
                     QVERIFY(outcome.transparent);
                 const QString diff = sink.Against(whole.image);
-                QVERIFY2(diff.isEmpty(), qPrintable(QString("window %1,%2 %3x%4, over %5: %6")
-                             .arg(window.left).arg(window.top).arg(window.width).arg(window.height)
-                             .arg(pattern, 8, 16).arg(diff)));
+                QVERIFY2(diff.isEmpty(),
+                         qPrintable(QString("window %1,%2 %3x%4, over %5: %6")
+                                        .arg(window.left)
+                                        .arg(window.top)
+                                        .arg(window.width)
+                                        .arg(window.height)
+                                        .arg(pattern, 8, 16)
+                                        .arg(diff)));
             }
         }
     }

@@ -10,16 +10,16 @@
 #include <QRandomGenerator>
 
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 // Every allocation through new while counting is on: the live bytes and
 // their peak. malloc_usable_size would do for sizes, but sized delete is not
 // always used, so the size rides in front of each block.
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long long> liveBytes{0}, peakBytes{0};
+std::atomic<bool> counting {false};
+std::atomic<long long> liveBytes {0}, peakBytes {0};
 constexpr std::size_t Front = alignof(std::max_align_t);
 } // namespace
 
@@ -32,8 +32,7 @@ void* operator new(std::size_t size)
     if (counting) {
         const long long now = liveBytes += (long long)size;
         long long peak = peakBytes;
-        while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-        }
+        while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {}
     }
     return block + Front;
 }
@@ -47,10 +46,7 @@ void operator delete(void* p) noexcept
     std::free(block);
 }
 
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -113,7 +109,9 @@ QByteArray Packed(QRandomGenerator& random, int width, int height, int bits)
 QByteArray RleStream(QRandomGenerator& random, int width, int height, int kind, int longest = 60)
 {
     QByteArray s;
-    auto value = [&] { return char(kind == 4 ? random.bounded(256) : random.bounded(kind == 24 ? 256 : 200)); };
+    auto value = [&] {
+        return char(kind == 4 ? random.bounded(256) : random.bounded(kind == 24 ? 256 : 200));
+    };
     for (int y = 0; y < height; ++y) {
         int x = 0;
         while (x < width) {
@@ -157,37 +155,65 @@ QByteArray MakeFamily(const QString& family, int width, int height, quint32 seed
     auto byte = [&random] { return char(random.bounded(256)); };
     if (family == "pal1" || family == "pal4" || family == "pal8") {
         const int bits = family.mid(3).toInt();
-        return MakeBmp(width, height, bits, 0, RandomPalette(random, 1 << bits), Packed(random, width, height, bits));
+        return MakeBmp(width, height, bits, 0, RandomPalette(random, 1 << bits),
+                       Packed(random, width, height, bits));
     }
     if (family == "rgb16")
-        return MakeBmp(width, height, 16, 0, {}, Rows(width, height, 16, [&](QByteArray& r, int) { r += byte(); r += char(random.bounded(128)); }));
+        return MakeBmp(width, height, 16, 0, {}, Rows(width, height, 16, [&](QByteArray& r, int) {
+                           r += byte();
+                           r += char(random.bounded(128));
+                       }));
     if (family == "rgb24")
-        return MakeBmp(width, height, 24, 0, {}, Rows(width, height, 24, [&](QByteArray& r, int) { r += byte(); r += byte(); r += byte(); }));
+        return MakeBmp(width, height, 24, 0, {}, Rows(width, height, 24, [&](QByteArray& r, int) {
+                           r += byte();
+                           r += byte();
+                           r += byte();
+                       }));
     if (family == "top-down")
-        return MakeBmp(width, -height, 24, 0, {}, Rows(width, height, 24, [&](QByteArray& r, int) { r += byte(); r += byte(); r += byte(); }));
+        return MakeBmp(width, -height, 24, 0, {}, Rows(width, height, 24, [&](QByteArray& r, int) {
+                           r += byte();
+                           r += byte();
+                           r += byte();
+                       }));
     if (family == "rgb32")
-        return MakeBmp(width, height, 32, 0, {}, Rows(width, height, 32, [&](QByteArray& r, int) { for (int i = 0; i < 4; ++i) r += byte(); }));
+        return MakeBmp(width, height, 32, 0, {}, Rows(width, height, 32, [&](QByteArray& r, int) {
+                           for (int i = 0; i < 4; ++i)
+                               r += byte();
+                       }));
     if (family == "bit fields 5-6-5")
-        return WithExtra(MakeBmp(width, height, 16, 3, {}, Rows(width, height, 16, [&](QByteArray& r, int) { r += byte(); r += byte(); })),
+        return WithExtra(MakeBmp(width, height, 16, 3, {},
+                                 Rows(width, height, 16,
+                                      [&](QByteArray& r, int) {
+                                          r += byte();
+                                          r += byte();
+                                      })),
                          Bytes({0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
     if (family == "alpha bit fields")
-        return WithExtra(MakeBmp(width, height, 32, 6, {}, Rows(width, height, 32, [&](QByteArray& r, int) { for (int i = 0; i < 4; ++i) r += byte(); })),
+        return WithExtra(MakeBmp(width, height, 32, 6, {},
+                                 Rows(width, height, 32,
+                                      [&](QByteArray& r, int) {
+                                          for (int i = 0; i < 4; ++i)
+                                              r += byte();
+                                      })),
                          Bytes({0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF}));
     if (family == "rgba64")
         return MakeBmp(width, height, 64, 0, {}, Rows(width, height, 64, [&](QByteArray& r, int) {
-            for (int i = 0; i < 4; ++i) {
-                const int v = random.bounded(8193);
-                r += char(v & 0xFF);
-                r += char(v >> 8);
-            }
-        }));
+                           for (int i = 0; i < 4; ++i) {
+                               const int v = random.bounded(8193);
+                               r += char(v & 0xFF);
+                               r += char(v >> 8);
+                           }
+                       }));
     const int longest = family.endsWith(" long runs") ? 255 : 60;
     if (family.startsWith("rle8"))
-        return MakeBmp(width, height, 8, 1, RandomPalette(random, 200), RleStream(random, width, height, 8, longest));
+        return MakeBmp(width, height, 8, 1, RandomPalette(random, 200),
+                       RleStream(random, width, height, 8, longest));
     if (family.startsWith("rle4"))
-        return MakeBmp(width, height, 4, 2, RandomPalette(random, 16), RleStream(random, width, height, 4, longest));
+        return MakeBmp(width, height, 4, 2, RandomPalette(random, 16),
+                       RleStream(random, width, height, 4, longest));
     if (family.startsWith("rle24")) { // OS/2 2.x: a 64-byte header
-        QByteArray f = MakeBmp(width, height, 24, 4, {}, RleStream(random, width, height, 24, longest));
+        QByteArray f =
+            MakeBmp(width, height, 24, 4, {}, RleStream(random, width, height, 24, longest));
         f.insert(54, QByteArray(24, '\0'));
         Put32(f, 14, 64);
         Put32(f, 10, 14 + 64);
@@ -215,7 +241,8 @@ QList<QPair<int, quint64>> Weights(int source, int target, int o)
     if (source >= target) {
         const qint64 from = qint64(o) * source, to = qint64(o + 1) * source;
         for (int i = 0; i < source; ++i) {
-            const qint64 overlap = std::min(to, qint64(i + 1) * target) - std::max(from, qint64(i) * target);
+            const qint64 overlap =
+                std::min(to, qint64(i + 1) * target) - std::max(from, qint64(i) * target);
             if (overlap > 0)
                 weights << qMakePair(i, quint64(overlap));
         }
@@ -245,7 +272,10 @@ QList<quint32> Direct(const bmp::Image& image, bool transparent, int width, int 
                 for (const auto& [sx, wx] : across[ox]) {
                     const QRgb p = image.pixels[size_t(sy) * size_t(image.width) + size_t(sx)];
                     for (int c = 0; c < 4; ++c)
-                        sums[c] += wx * wy * (transparent ? Premultiplied(p, c) : c == 3 ? 255 : (p >> (8 * c)) & 0xFF);
+                        sums[c] += wx * wy
+                            * (transparent  ? Premultiplied(p, c)
+                                   : c == 3 ? 255
+                                            : (p >> (8 * c)) & 0xFF);
                     total += wx * wy;
                 }
             quint32 pixel = 0;
@@ -275,10 +305,7 @@ bool ResetPeak()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-QString PeakOf(long long bytes)
-{
-    return QString("%1 KiB at the peak").arg(bytes / 1024);
-}
+QString PeakOf(long long bytes) { return QString("%1 KiB at the peak").arg(bytes / 1024); }
 
 } // namespace
 
@@ -291,27 +318,49 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<QSize>("source");
         QTest::addColumn<QSize>("target");
-        const QStringList families{"pal1", "pal4", "pal8", "rgb16", "rgb24", "top-down", "rgb32",
-                                   "bit fields 5-6-5", "alpha bit fields", "rgba64", "rle8", "rle4", "rle24"};
+        const QStringList families {"pal1",
+                                    "pal4",
+                                    "pal8",
+                                    "rgb16",
+                                    "rgb24",
+                                    "top-down",
+                                    "rgb32",
+                                    "bit fields 5-6-5",
+                                    "alpha bit fields",
+                                    "rgba64",
+                                    "rle8",
+                                    "rle4",
+                                    "rle24"};
         for (const QString& family : families) {
-            QTest::addRow("%s 3x7 into 2x2", qPrintable(family)) << family << QSize(3, 7) << QSize(2, 2);
-            QTest::addRow("%s 17x13 into 5x4", qPrintable(family)) << family << QSize(17, 13) << QSize(5, 4);
-            QTest::addRow("%s 5x3 into 9x2", qPrintable(family)) << family << QSize(5, 3) << QSize(9, 2);
+            QTest::addRow("%s 3x7 into 2x2", qPrintable(family))
+                << family << QSize(3, 7) << QSize(2, 2);
+            QTest::addRow("%s 17x13 into 5x4", qPrintable(family))
+                << family << QSize(17, 13) << QSize(5, 4);
+            QTest::addRow("%s 5x3 into 9x2", qPrintable(family))
+                << family << QSize(5, 3) << QSize(9, 2);
         }
         QTest::addRow("rgb24 1023x5 into 512x512") << "rgb24" << QSize(1023, 5) << QSize(512, 512);
         QTest::addRow("pal8 1023x5 into 512x512") << "pal8" << QSize(1023, 5) << QSize(512, 512);
         QTest::addRow("rle8 1023x5 into 512x512") << "rle8" << QSize(1023, 5) << QSize(512, 512);
         QTest::addRow("pal8 1024x3 into 512x2") << "pal8" << QSize(1024, 3) << QSize(512, 2);
-        QTest::addRow("alpha bit fields 21x5 into 7x5") << "alpha bit fields" << QSize(21, 5) << QSize(7, 5);
-        QTest::addRow("alpha bit fields 5x1023 into 512x512") << "alpha bit fields" << QSize(5, 1023) << QSize(512, 512);
+        QTest::addRow("alpha bit fields 21x5 into 7x5")
+            << "alpha bit fields" << QSize(21, 5) << QSize(7, 5);
+        QTest::addRow("alpha bit fields 5x1023 into 512x512")
+            << "alpha bit fields" << QSize(5, 1023) << QSize(512, 512);
         // Runs that span many output columns, or end on a column's edge or
         // inside it; shrinking one way and growing the other.
-        QTest::addRow("rle8 long runs 1000x9 into 7x3") << "rle8 long runs" << QSize(1000, 9) << QSize(7, 3);
-        QTest::addRow("rle4 long runs 601x5 into 512x3") << "rle4 long runs" << QSize(601, 5) << QSize(512, 3);
-        QTest::addRow("rle24 long runs 333x4 into 10x9") << "rle24 long runs" << QSize(333, 4) << QSize(10, 9);
-        QTest::addRow("rle8 long runs 515x3 into 515x2") << "rle8 long runs" << QSize(515, 3) << QSize(515, 2);
-        QTest::addRow("rle4 long runs 1024x2 into 512x1") << "rle4 long runs" << QSize(1024, 2) << QSize(512, 1);
-        QTest::addRow("rle8 long runs 40x300 into 97x7") << "rle8 long runs" << QSize(40, 300) << QSize(97, 7);
+        QTest::addRow("rle8 long runs 1000x9 into 7x3")
+            << "rle8 long runs" << QSize(1000, 9) << QSize(7, 3);
+        QTest::addRow("rle4 long runs 601x5 into 512x3")
+            << "rle4 long runs" << QSize(601, 5) << QSize(512, 3);
+        QTest::addRow("rle24 long runs 333x4 into 10x9")
+            << "rle24 long runs" << QSize(333, 4) << QSize(10, 9);
+        QTest::addRow("rle8 long runs 515x3 into 515x2")
+            << "rle8 long runs" << QSize(515, 3) << QSize(515, 2);
+        QTest::addRow("rle4 long runs 1024x2 into 512x1")
+            << "rle4 long runs" << QSize(1024, 2) << QSize(512, 1);
+        QTest::addRow("rle8 long runs 40x300 into 97x7")
+            << "rle8 long runs" << QSize(40, 300) << QSize(97, 7);
         QTest::addRow("rgb24 same size") << "rgb24" << QSize(6, 4) << QSize(6, 4);
         QTest::addRow("rle4 same size") << "rle4" << QSize(6, 4) << QSize(6, 4);
     }
@@ -328,16 +377,21 @@ private slots:
         bmp::Info info;
         QVERIFY(bmp::Open(input, &info).ok);
 
-        QList<quint32> fitted(target.width() * target.height(), 0x00FFFFFFu); // not premultiplied: never a result
+        QList<quint32> fitted(target.width() * target.height(),
+                              0x00FFFFFFu); // not premultiplied: never a result
         bmp::FitSink fit(source.width(), source.height(), info.mayBeTransparent, target.width(),
                          target.height(), fitted.data(), target.width());
         const bmp::Outcome outcome = bmp::Stream(input, fit);
         QVERIFY2(outcome.ok, outcome.error.c_str());
-        const QList<quint32> expected = Direct(whole.image, info.mayBeTransparent, target.width(), target.height());
+        const QList<quint32> expected =
+            Direct(whole.image, info.mayBeTransparent, target.width(), target.height());
         for (int i = 0; i < expected.size(); ++i)
             QVERIFY2(fitted[i] == expected[i],
-                     qPrintable(QString("at %1,%2: %3, by definition %4").arg(i % target.width())
-                                    .arg(i / target.width()).arg(fitted[i], 8, 16).arg(expected[i], 8, 16)));
+                     qPrintable(QString("at %1,%2: %3, by definition %4")
+                                    .arg(i % target.width())
+                                    .arg(i / target.width())
+                                    .arg(fitted[i], 8, 16)
+                                    .arg(expected[i], 8, 16)));
     }
 
     void refusalsSayWhatIsWrong_data()
@@ -346,18 +400,22 @@ private slots:
         QTest::addColumn<QString>("why");
         QByteArray insideHeaders = MakeBmp(2, 1, 24, 0, {}, QByteArray(8, '\0'));
         Put32(insideHeaders, 10, 30);
-        QTest::newRow("pixel offset inside the headers") << insideHeaders << "pixel offset inside the headers";
+        QTest::newRow("pixel offset inside the headers")
+            << insideHeaders << "pixel offset inside the headers";
         QByteArray beyond = MakeBmp(2, 1, 24, 0, {}, QByteArray(8, '\0'));
         Put32(beyond, 10, 200);
-        QTest::newRow("pixel offset beyond the file") << beyond << "pixels past the end of the file";
+        QTest::newRow("pixel offset beyond the file")
+            << beyond << "pixels past the end of the file";
         QTest::newRow("RLE cut inside a run")
-            << MakeBmp(4, 2, 8, 1, {qRgb(1, 2, 3)}, Bytes({0, 4, 0, 0})) << "read past the end of the file";
+            << MakeBmp(4, 2, 8, 1, {qRgb(1, 2, 3)}, Bytes({0, 4, 0, 0}))
+            << "read past the end of the file";
     }
     void refusalsSayWhatIsWrong()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, why);
-        const bmp::Result r = bmp::Decode(reinterpret_cast<const std::uint8_t*>(file.constData()), size_t(file.size()));
+        const bmp::Result r = bmp::Decode(reinterpret_cast<const std::uint8_t*>(file.constData()),
+                                          size_t(file.size()));
         QVERIFY(!r.ok);
         QCOMPARE(QString::fromStdString(r.error), why);
     }
@@ -372,11 +430,12 @@ private slots:
         QTest::newRow("tiny RLE8 claiming 48 megapixels")
             << MakeBmp(8000, 6000, 8, 1, {qRgb(1, 2, 3)}, Bytes({0, 1})) << 8000LL * 6000 * 4;
         QTest::newRow("RLE4 claiming 45 megapixels, rows of runs")
-            << MakeBmp(6700, 6700, 4, 2, {qRgb(1, 2, 3), qRgb(4, 5, 6)}, Bytes({255, 0x01, 0, 0, 255, 0x10, 0, 1}))
+            << MakeBmp(6700, 6700, 4, 2, {qRgb(1, 2, 3), qRgb(4, 5, 6)},
+                       Bytes({255, 0x01, 0, 0, 255, 0x10, 0, 1}))
             << 6700LL * 6700 * 4;
-        QTest::newRow("palette 4096 x 4096")
-            << MakeBmp(4096, 4096, 8, 0, {qRgb(1, 2, 3), qRgb(4, 5, 6)}, QByteArray(4096 * 4096, '\1'))
-            << 4096LL * 4096 * 4;
+        QTest::newRow("palette 4096 x 4096") << MakeBmp(
+            4096, 4096, 8, 0, {qRgb(1, 2, 3), qRgb(4, 5, 6)}, QByteArray(4096 * 4096, '\1'))
+                                             << 4096LL * 4096 * 4;
     }
     void memoryDoesNotGrowWithThePicture()
     {
@@ -392,7 +451,8 @@ private slots:
         counting = true;
         bmp::Outcome outcome;
         {
-            bmp::FitSink fit(info.width, info.height, info.mayBeTransparent, 512, 512, square.data(), 512);
+            bmp::FitSink fit(info.width, info.height, info.mayBeTransparent, 512, 512,
+                             square.data(), 512);
             outcome = bmp::Stream(input, fit);
         }
         counting = false;
@@ -421,7 +481,8 @@ private slots:
         counting = false;
         if (peakReset) {
             const long long grown = StatusKiB("VmHWM:") - residentBefore;
-            QVERIFY2(grown < 16 * 1024, qPrintable(QString("grew %1 KiB").arg(grown))); // whole: 64 MiB
+            QVERIFY2(grown < 16 * 1024,
+                     qPrintable(QString("grew %1 KiB").arg(grown))); // whole: 64 MiB
         } else {
             qInfo("the peak resident memory cannot be reset here; only new is counted");
         }

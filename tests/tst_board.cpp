@@ -12,10 +12,7 @@ using I = TForm1Inspector;
 
 namespace {
 
-int CutsIndex(int n)
-{
-    return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3;
-}
+int CutsIndex(int n) { return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3; }
 
 // 3 x 3 boards as nine digits, cell 0 first; 9 stands for the blank tile.
 int Encode(const std::vector<int>& homes)
@@ -32,7 +29,7 @@ const std::unordered_set<int>& SlideReachable()
 {
     static const std::unordered_set<int> reachable = [] {
         std::unordered_set<int> seen;
-        std::vector<std::vector<int>> frontier{{0, 1, 2, 3, 4, 5, 6, 7, 8}};
+        std::vector<std::vector<int>> frontier {{0, 1, 2, 3, 4, 5, 6, 7, 8}};
         seen.insert(Encode(frontier[0]));
         while (!frontier.empty()) {
             std::vector<std::vector<int>> next;
@@ -102,19 +99,19 @@ private slots:
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("blank");
         QTest::addColumn<QList<int>>("expected"); // left, right, up, down
-        QTest::newRow("3: top left") << 3 << 0 << QList<int>{-1, 1, -1, 3};
-        QTest::newRow("3: top right") << 3 << 2 << QList<int>{1, -1, -1, 5};
-        QTest::newRow("3: bottom left") << 3 << 6 << QList<int>{-1, 7, 3, -1};
-        QTest::newRow("3: bottom right") << 3 << 8 << QList<int>{7, -1, 5, -1};
-        QTest::newRow("3: top edge") << 3 << 1 << QList<int>{0, 2, -1, 4};
-        QTest::newRow("3: inside") << 3 << 4 << QList<int>{3, 5, 1, 7};
-        QTest::newRow("3: row start, cell before exists") << 3 << 3 << QList<int>{-1, 4, 0, 6};
-        QTest::newRow("3: row end, cell after exists") << 3 << 5 << QList<int>{4, -1, 2, 8};
-        QTest::newRow("4: inside") << 4 << 9 << QList<int>{8, 10, 5, 13};
-        QTest::newRow("4: row end") << 4 << 7 << QList<int>{6, -1, 3, 11};
-        QTest::newRow("9: row start") << 9 << 45 << QList<int>{-1, 46, 36, 54};
-        QTest::newRow("9: bottom edge") << 9 << 76 << QList<int>{75, 77, 67, -1};
-        QTest::newRow("9: last") << 9 << 80 << QList<int>{79, -1, 71, -1};
+        QTest::newRow("3: top left") << 3 << 0 << QList<int> {-1, 1, -1, 3};
+        QTest::newRow("3: top right") << 3 << 2 << QList<int> {1, -1, -1, 5};
+        QTest::newRow("3: bottom left") << 3 << 6 << QList<int> {-1, 7, 3, -1};
+        QTest::newRow("3: bottom right") << 3 << 8 << QList<int> {7, -1, 5, -1};
+        QTest::newRow("3: top edge") << 3 << 1 << QList<int> {0, 2, -1, 4};
+        QTest::newRow("3: inside") << 3 << 4 << QList<int> {3, 5, 1, 7};
+        QTest::newRow("3: row start, cell before exists") << 3 << 3 << QList<int> {-1, 4, 0, 6};
+        QTest::newRow("3: row end, cell after exists") << 3 << 5 << QList<int> {4, -1, 2, 8};
+        QTest::newRow("4: inside") << 4 << 9 << QList<int> {8, 10, 5, 13};
+        QTest::newRow("4: row end") << 4 << 7 << QList<int> {6, -1, 3, 11};
+        QTest::newRow("9: row start") << 9 << 45 << QList<int> {-1, 46, 36, 54};
+        QTest::newRow("9: bottom edge") << 9 << 76 << QList<int> {75, 77, 67, -1};
+        QTest::newRow("9: last") << 9 << 80 << QList<int> {79, -1, 71, -1};
     }
     void neighboursLookAtRowsAndColumns()
     {
@@ -142,7 +139,7 @@ private slots:
         QCOMPARE(after.labels[other], before.labels[hidden]);
         QCOMPARE(after.labels[hidden], before.labels[other]);
         QCOMPARE(after.tiles[size_t(other)], before.tiles[size_t(hidden)]);
-        QCOMPARE(after.places, before.places); // places stay with the cells
+        QCOMPARE(after.places, before.places);  // places stay with the cells
         QVERIFY(!after.visible[size_t(other)]); // the hidden tile moved hidden
         QVERIFY(after.visible[size_t(hidden)]);
         I::SwapTiles(f, hidden, other);
@@ -229,7 +226,7 @@ private slots:
     {
         // Random 3 x 3 positions with the blank anywhere: half can be won.
         QRandomGenerator random(7);
-        std::vector<int> homes{0, 1, 2, 3, 4, 5, 6, 7, 8};
+        std::vector<int> homes {0, 1, 2, 3, 4, 5, 6, 7, 8};
         int winnable = 0;
         for (int i = 0; i < 2000; ++i) {
             std::shuffle(homes.begin(), homes.end(), random);

@@ -19,8 +19,8 @@ constexpr int kCutsOfItem[] = {3, 4, 5, 9};
 
 class TestLongGame : public GameFixture {
     Q_OBJECT
-    int fixedComponents = 0;              // the layout's, without the tiles
-    std::map<int, qsizetype> qtObjects;   // by cuts, once every kind of game was seen
+    int fixedComponents = 0;            // the layout's, without the tiles
+    std::map<int, qsizetype> qtObjects; // by cuts, once every kind of game was seen
 
     // A fresh, unfinished deal of the chosen size, and nothing left of the last one.
     void CheckNewGame(int cutsItem, const QString& where)
@@ -30,17 +30,24 @@ class TestLongGame : public GameFixture {
         QVERIFY2(I::Cuts(f) == n, qPrintable(where));
         QVERIFY2(!I::Finished(f), qPrintable(where));
         QStringList labels = I::Labels(f);
-        std::sort(labels.begin(), labels.end(), [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
+        std::sort(labels.begin(), labels.end(),
+                  [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
         QStringList home;
         for (int i = 1; i <= n * n; ++i)
             home << QString::number(i);
         QVERIFY2(labels == home, qPrintable(where));
         QVERIFY2(f.ComponentCount() == fixedComponents + n * n,
-                 qPrintable(where + QStringLiteral(": %1 components for a %2 x %2 board").arg(f.ComponentCount()).arg(n)));
+                 qPrintable(where
+                            + QStringLiteral(": %1 components for a %2 x %2 board")
+                                  .arg(f.ComponentCount())
+                                  .arg(n)));
         const qsizetype objects = f.Widget()->findChildren<QObject*>().size();
         if (qtObjects.count(n))
-            QVERIFY2(objects == qtObjects[n],
-                     qPrintable(where + QStringLiteral(": %1 Qt objects, %2 before").arg(objects).arg(qtObjects[n])));
+            QVERIFY2(
+                objects == qtObjects[n],
+                qPrintable(
+                    where
+                    + QStringLiteral(": %1 Qt objects, %2 before").arg(objects).arg(qtObjects[n])));
         QVERIFY2(ui.errors.empty(), qPrintable(where));
     }
 
@@ -111,7 +118,8 @@ private slots:
                 QVERIFY2(!next.empty(), qPrintable(where));
                 const int cell = next[size_t(random.bounded(int(next.size())))];
                 Click(CellCentre(f, cell));
-                QVERIFY2(I::BlankIndex(f) == cell, qPrintable(where + ": the blank did not follow the click"));
+                QVERIFY2(I::BlankIndex(f) == cell,
+                         qPrintable(where + ": the blank did not follow the click"));
             } else {
                 const int from = random.bounded(cells);
                 const int to = (from + 1 + random.bounded(cells - 1)) % cells;
@@ -119,7 +127,8 @@ private slots:
                 Drag(CellCentre(f, from), CellCentre(f, to));
                 QStringList expected = before;
                 expected.swapItemsAt(from, to);
-                QVERIFY2(I::Labels(f) == expected, qPrintable(where + ": the drop did not land where it was let go"));
+                QVERIFY2(I::Labels(f) == expected,
+                         qPrintable(where + ": the drop did not land where it was let go"));
             }
             if (I::Finished(f)) {
                 NewGame(cutsItem);

@@ -9,10 +9,7 @@ using I = TForm1Inspector;
 namespace {
 
 // Every pixel different enough to find its place again.
-QRgb Marker(int x, int y)
-{
-    return qRgb(x % 256, y % 256, (x / 256) * 64 + (y / 256) * 16 + 8);
-}
+QRgb Marker(int x, int y) { return qRgb(x % 256, y % 256, (x / 256) * 64 + (y / 256) * 16 + 8); }
 
 QRgb Pixel(const TCanvas* canvas, int x, int y)
 {
@@ -39,10 +36,7 @@ class TestNewGame : public GameFixture {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(ShowGame());
-    }
+    void initTestCase() { QVERIFY(ShowGame()); }
     void cleanupTestCase() { form.reset(); }
     void init() { ui.errors.clear(); }
 
@@ -79,7 +73,8 @@ private slots:
         }
         QCOMPARE(right, n * size); // 512 less the strip on no tile
         QCOMPARE(bottom, 50 + n * size);
-        std::sort(labels.begin(), labels.end(), [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
+        std::sort(labels.begin(), labels.end(),
+                  [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
         for (int i = 0; i < n * n; ++i)
             QCOMPARE(labels[i], QString::number(i + 1));
         QVERIFY(f.Timer1->Enabled());
@@ -112,15 +107,16 @@ private slots:
             for (int x = 0; x < w; ++x)
                 for (int y = 0; y < w; ++y) {
                     const bool edge = x == 0 || y == 0 || x == w - 1 || y == w - 1;
-                    const QRgb expected = edge ? qRgb(192, 192, 192)
-                                               : Marker(home % n * w + x, home / n * w + y);
+                    const QRgb expected =
+                        edge ? qRgb(192, 192, 192) : Marker(home % n * w + x, home / n * w + y);
                     if (Pixel(canvas, x, y) != expected)
                         QFAIL(qPrintable(QString("tile %1 pixel %2,%3").arg(home).arg(x).arg(y)));
                 }
         }
         const QImage preview = f.Image2->Picture()->Graphic()->Image();
         QCOMPARE(preview.size(), QSize(200, 200));
-        QCOMPARE(preview.convertToFormat(QImage::Format_RGB32), AreaMean(square->Image(), 200, 200));
+        QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
+                 AreaMean(square->Image(), 200, 200));
     }
 
     void autoScaleFitsOrCrops()
@@ -185,8 +181,12 @@ private slots:
         QTest::addColumn<bool>("unopenable");
         const QByteArray good = MakeBmp24(64, 64, Marker);
         QByteArray absurd = good;
-        absurd[18] = char(0xA0); absurd[19] = char(0x86); absurd[20] = char(0x01); // 100000 wide
-        absurd[22] = char(0xA0); absurd[23] = char(0x86); absurd[24] = char(0x01);
+        absurd[18] = char(0xA0);
+        absurd[19] = char(0x86);
+        absurd[20] = char(0x01); // 100000 wide
+        absurd[22] = char(0xA0);
+        absurd[23] = char(0x86);
+        absurd[24] = char(0x01);
         QImage png(8, 8, QImage::Format_RGB32);
         png.fill(Qt::blue);
         QByteArray pngBytes;
@@ -201,7 +201,9 @@ private slots:
         QTest::newRow("empty") << "empty.bmp" << QByteArray("") << false;
         // Its headers are fine; the stream breaks off inside its last row.
         QTest::newRow("RLE cut short halfway")
-            << "rle.bmp" << MakeBmp(64, 64, 8, 1, {qRgb(255, 0, 0)}, Bytes({64, 0, 0, 0, 64, 0, 0, 0, 0, 9, 0, 0}))
+            << "rle.bmp"
+            << MakeBmp(64, 64, 8, 1, {qRgb(255, 0, 0)},
+                       Bytes({64, 0, 0, 0, 64, 0, 0, 0, 0, 9, 0, 0}))
             << false;
     }
     void aPictureThatFailsCostsNothing()
@@ -226,8 +228,9 @@ private slots:
         PlayOwnFile(path);
         QCOMPARE(ui.errors.size(), size_t(1));
         QCOMPARE(ui.errors[0].caption, Application->Title);
-        QCOMPARE(ui.errors[0].text, unopenable ? "Cannot open file " + path + "."
-                                               : QStringLiteral("Bitmap image is not valid."));
+        QCOMPARE(ui.errors[0].text,
+                 unopenable ? "Cannot open file " + path + "."
+                            : QStringLiteral("Bitmap image is not valid."));
         QCOMPARE(GameSnapshot::Of(f), before); // lists back to 5 and level 2 included
         QCOMPARE(I::LastLevel(f), 1);
 

@@ -6,8 +6,8 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListView>
 #include <QThread>
 #include <QWheelEvent>
@@ -31,18 +31,26 @@ class TestSelection : public GameFixture {
     QWindow* Shown()
     {
         form->Show();
-        return QTest::qWaitForWindowExposed(form->Widget()) ? form->Widget()->windowHandle() : nullptr;
+        return QTest::qWaitForWindowExposed(form->Widget()) ? form->Widget()->windowHandle()
+                                                            : nullptr;
     }
     TComboBox* List(int which) { return which == 1 ? form->ComboBox1 : form->ComboBox2; }
-    static QPoint CentreOf(TControl* c) { return QPoint(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2); }
-    static QAbstractItemView* PopupOf(TComboBox* box) { return static_cast<QComboBox*>(box->Widget())->view(); }
+    static QPoint CentreOf(TControl* c)
+    {
+        return QPoint(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2);
+    }
+    static QAbstractItemView* PopupOf(TComboBox* box)
+    {
+        return static_cast<QComboBox*>(box->Widget())->view();
+    }
 
     // One notch of the wheel, as the window system delivers it.
     static void Wheel(QWindow* window, const QPoint& at, int notches)
     {
         for (int i = 0; i < qAbs(notches); ++i) {
-            QWheelEvent e(at, window->mapToGlobal(at), QPoint(), QPoint(0, notches < 0 ? -120 : 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent e(at, window->mapToGlobal(at), QPoint(),
+                          QPoint(0, notches < 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
             QApplication::sendEvent(window, &e);
         }
     }
@@ -95,7 +103,7 @@ private slots:
         ChooseWithKeyboard(f.ComboBox2, 3);
         QCOMPARE(I::PictureFile(f), OwnPicture());
         QCOMPARE(f.ComboBox2->ItemIndex(), 3);
-        QCOMPARE(I::LastLevel(f), 2); // only the built-in levels count
+        QCOMPARE(I::LastLevel(f), 2);       // only the built-in levels count
         ChooseWithKeyboard(f.ComboBox1, 1); // the own picture, cut anew
         QCOMPARE(I::PictureFile(f), OwnPicture());
         QCOMPARE(I::Cuts(f), 4);
@@ -167,7 +175,7 @@ private slots:
 
     void theWheelTurnsOnlyTheFocusedList_data()
     {
-        QTest::addColumn<int>("list");     // 0: the wheel over the board
+        QTest::addColumn<int>("list"); // 0: the wheel over the board
         QTest::addColumn<bool>("focused");
         QTest::newRow("ComboBox1 without focus") << 1 << false;
         QTest::newRow("ComboBox2 without focus") << 2 << false;
@@ -235,8 +243,8 @@ private slots:
     void theListDropsDownBelowItselfAndAClickOnARowChooses_data()
     {
         QTest::addColumn<int>("list");
-        QTest::addColumn<int>("shown");  // the item the list shows first
-        QTest::addColumn<int>("row");    // the row clicked
+        QTest::addColumn<int>("shown"); // the item the list shows first
+        QTest::addColumn<int>("row");   // the row clicked
         QTest::newRow("ComboBox1, another row") << 1 << 0 << 2;
         QTest::newRow("ComboBox1, the row shown") << 1 << 0 << 0;
         QTest::newRow("ComboBox2, another row") << 2 << 0 << 1;
@@ -321,7 +329,8 @@ private slots:
         QVERIFY(list);
         auto* files = qobject_cast<QFileSystemModel*>(list->model());
         QVERIFY(files);
-        QTRY_VERIFY_WITH_TIMEOUT(!list->visualRect(files->index(folder->path("bad.bmp"))).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->visualRect(files->index(folder->path("bad.bmp"))).isEmpty(),
+                                 30000);
         const QRect row = list->visualRect(files->index(folder->path("bad.bmp")));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTRY_VERIFY_WITH_TIMEOUT(preview->pixmap().isNull(), 30000);
@@ -331,9 +340,10 @@ private slots:
 
         // A large picture decodes behind the dialog, and a selection that
         // moves on before it is ready never sees it.
-        WriteFile(folder->path("tall.bmp"), MakeBmp(1200, 2400, 8, 0, {qRgb(9, 9, 9)},
-                                                      QByteArray(1200 * 2400, '\0')));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->visualRect(files->index(folder->path("tall.bmp"))).isEmpty(), 30000);
+        WriteFile(folder->path("tall.bmp"),
+                  MakeBmp(1200, 2400, 8, 0, {qRgb(9, 9, 9)}, QByteArray(1200 * 2400, '\0')));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !list->visualRect(files->index(folder->path("tall.bmp"))).isEmpty(), 30000);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(files->index(folder->path("tall.bmp"))).center());
         QVERIFY(preview->pixmap().isNull());

@@ -70,9 +70,12 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message"); // %1: the picture's full path
-        QTest::newRow("missing") << "missing" << "Cannot open file %1.";
-        QTest::newRow("not a bitmap") << "invalid" << "Bitmap image is not valid.";
-        QTest::newRow("a directory") << "directory" << "Cannot open file %1.";
+        QTest::newRow("missing") << "missing"
+                                 << "Cannot open file %1.";
+        QTest::newRow("not a bitmap") << "invalid"
+                                      << "Bitmap image is not valid.";
+        QTest::newRow("a directory") << "directory"
+                                     << "Cannot open file %1.";
     }
     void aFirstPictureThatWillNotLoadShowsOneBoxAndNoWindow()
     {
@@ -135,7 +138,11 @@ private slots:
         QVERIFY(!w->windowIcon().isNull());
         QCOMPARE(w->windowIcon().availableSizes().value(0), QSize(16, 16));
 
-        struct Expect { TControl* control; QRect place; const char* text; };
+        struct Expect {
+            TControl* control;
+            QRect place;
+            const char* text;
+        };
         const Expect expected[] = {
             {f.Label1, {16, 18, 53, 15}, "切割數:"},
             {f.Label3, {534, 72, 235, 197}, nullptr},
@@ -146,10 +153,13 @@ private slots:
             {f.CheckBox2, {536, 34, 97, 17}, "預覽全圖       "},
             {f.CheckBox3, {646, 8, 97, 17}, "自由移動      "},
             {f.CheckBox4, {646, 34, 119, 17}, "自動縮放原圖         "},
-            {f.ComboBox2, {220, 14, 175, 21}, "Level1 -- 牽牛花|Level2 -- 未成熟梨|Level3 -- 野菜|[自行選檔]"},
+            {f.ComboBox2,
+             {220, 14, 175, 21},
+             "Level1 -- 牽牛花|Level2 -- 未成熟梨|Level3 -- 野菜|[自行選檔]"},
         };
         for (const Expect& e : expected) {
-            const QRect place(e.control->Left(), e.control->Top(), e.control->Width(), e.control->Height());
+            const QRect place(e.control->Left(), e.control->Top(), e.control->Width(),
+                              e.control->Height());
             QCOMPARE(place, e.place);
             if (!e.text)
                 continue;

@@ -25,10 +25,7 @@ class TestStatus : public GameFixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(ShowGame());
-    }
+    void initTestCase() { QVERIFY(ShowGame()); }
     void cleanupTestCase() { form.reset(); }
 
     void elapsedTimeFormat_data()
@@ -55,16 +52,26 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("separator");
         // Written out from each locale's short time format, not derived.
-        QTest::newRow("C: HH:mm:ss") << "C" << ":";
-        QTest::newRow("en_US: h:mm AP") << "en_US" << ":";
-        QTest::newRow("de_DE: HH:mm") << "de_DE" << ":";
-        QTest::newRow("fr_CA: HH 'h' mm, no single separator") << "fr_CA" << ":";
-        QTest::newRow("fi_FI: H.mm") << "fi_FI" << ".";
-        QTest::newRow("da_DK: HH.mm") << "da_DK" << ".";
-        QTest::newRow("id_ID: HH.mm") << "id_ID" << ".";
-        QTest::newRow("ko_KR: AP h:mm") << "ko_KR" << ":";
-        QTest::newRow("zh_TW: Bh:mm") << "zh_TW" << ":";
-        QTest::newRow("bg_BG: H:mm 'ч'.") << "bg_BG" << ":";
+        QTest::newRow("C: HH:mm:ss") << "C"
+                                     << ":";
+        QTest::newRow("en_US: h:mm AP") << "en_US"
+                                        << ":";
+        QTest::newRow("de_DE: HH:mm") << "de_DE"
+                                      << ":";
+        QTest::newRow("fr_CA: HH 'h' mm, no single separator") << "fr_CA"
+                                                               << ":";
+        QTest::newRow("fi_FI: H.mm") << "fi_FI"
+                                     << ".";
+        QTest::newRow("da_DK: HH.mm") << "da_DK"
+                                      << ".";
+        QTest::newRow("id_ID: HH.mm") << "id_ID"
+                                      << ".";
+        QTest::newRow("ko_KR: AP h:mm") << "ko_KR"
+                                        << ":";
+        QTest::newRow("zh_TW: Bh:mm") << "zh_TW"
+                                      << ":";
+        QTest::newRow("bg_BG: H:mm 'ч'.") << "bg_BG"
+                                          << ":";
     }
     void theClockSeparatorComesFromTheLocale()
     {
@@ -104,7 +111,8 @@ private slots:
             bool OpenFile(TOpenPictureDialog&, String&) override
             {
                 clock->monotonic += 5'000;
-                ticked = QTest::qWaitFor([&] { return form->Label2->Caption() == QStringLiteral("00:00:05"); }, 5000);
+                ticked = QTest::qWaitFor(
+                    [&] { return form->Label2->Caption() == QStringLiteral("00:00:05"); }, 5000);
                 return false;
             }
         } waiting;
@@ -136,7 +144,7 @@ private slots:
         f.Timer1->Trigger();
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:46"));
 
-        ChooseWithKeyboard(f.ComboBox1, 1); // a new game restarts the count
+        ChooseWithKeyboard(f.ComboBox1, 1);                        // a new game restarts the count
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:46")); // until its first tick
         QCOMPARE(I::StartTime(f), clock.now);
         f.Timer1->Trigger();
@@ -198,7 +206,8 @@ private slots:
         ChooseWithKeyboard(f.ComboBox2, 2);
         const int blank = I::BlankIndex(f);
         const auto neighbours = I::Neighbours(f);
-        const int cell = *std::find_if(neighbours.begin(), neighbours.end(), [](int c) { return c >= 0; });
+        const int cell =
+            *std::find_if(neighbours.begin(), neighbours.end(), [](int c) { return c >= 0; });
         Click(CellCentre(f, cell));
         QCOMPARE(I::BlankIndex(f), cell);
         QVERIFY(blank != cell);
@@ -214,7 +223,8 @@ private slots:
         QCOMPARE(f.Label3->Caption(), expected);
         const QImage preview = f.Image2->Picture()->Graphic()->Image();
         QVERIFY(preview != oldPreview);
-        QCOMPARE(preview.convertToFormat(QImage::Format_RGB32), AreaMean(f.Image1->Canvas()->Image(), 200, 200));
+        QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
+                 AreaMean(f.Image1->Canvas()->Image(), 200, 200));
     }
 };
 

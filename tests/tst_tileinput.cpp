@@ -30,10 +30,7 @@ class TestTileInput : public GameFixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(ShowGame());
-    }
+    void initTestCase() { QVERIFY(ShowGame()); }
     void cleanupTestCase() { form.reset(); }
     void init()
     {
@@ -49,12 +46,15 @@ private slots:
         QTest::addColumn<int>("blank");
         QTest::addColumn<int>("clicked");
         QTest::addColumn<bool>("slides");
-        const struct { int blank; QList<int> slide, stay; } rows[] = {
-            {0, {1, 3}, {0, 2, 4, 8}},        // corner
-            {1, {0, 2, 4}, {1, 3, 5, 7}},     // edge
+        const struct {
+            int blank;
+            QList<int> slide, stay;
+        } rows[] = {
+            {0, {1, 3}, {0, 2, 4, 8}},          // corner
+            {1, {0, 2, 4}, {1, 3, 5, 7}},       // edge
             {4, {1, 3, 5, 7}, {0, 2, 4, 6, 8}}, // inside
-            {3, {0, 4, 6}, {2, 3}},           // row start: cell 2 ends the row above
-            {5, {2, 4, 8}, {6, 5}},           // row end: cell 6 starts the row below
+            {3, {0, 4, 6}, {2, 3}},             // row start: cell 2 ends the row above
+            {5, {2, 4, 8}, {6, 5}},             // row end: cell 6 starts the row below
         };
         for (const auto& r : rows) {
             for (int c : r.slide)
@@ -73,7 +73,8 @@ private slots:
         if (slides) {
             std::swap(expected.labels[blank], expected.labels[clicked]);
             std::swap(expected.tiles[size_t(blank)], expected.tiles[size_t(clicked)]);
-            expected.visible.swap(expected.visible[size_t(blank)], expected.visible[size_t(clicked)]);
+            expected.visible.swap(expected.visible[size_t(blank)],
+                                  expected.visible[size_t(clicked)]);
             expected.blank = clicked;
         }
         const bool won = slides && std::is_sorted(expected.labels.begin(), expected.labels.end());
@@ -88,7 +89,8 @@ private slots:
         QCOMPARE(after.blank, expected.blank);
         if (slides) {
             QVERIFY(after.order != expected.order);
-            QCOMPARE(after.order.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts), after.labels);
+            QCOMPARE(after.order.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts),
+                     after.labels);
         }
         QCOMPARE(I::Finished(F()), won);
     }
@@ -130,7 +132,7 @@ private slots:
         QCOMPARE(after.labels[5], before.labels[0]);
         QCOMPARE(after.tiles[5], static_cast<const TObject*>(dragged));
         QCOMPARE(after.places, before.places); // everything at rest at its cell
-        QCOMPARE(after.blank, before.blank); // free moves leave the blank's cell alone
+        QCOMPARE(after.blank, before.blank);   // free moves leave the blank's cell alone
         QVERIFY(after.order != before.order);
     }
 
@@ -214,8 +216,9 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&other));
         } else {
             // The pointer comes back with the button up: let go elsewhere.
-            QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(f, 4)), window->mapToGlobal(QPointF(CellCentre(f, 4))),
-                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(f, 4)),
+                             window->mapToGlobal(QPointF(CellCentre(f, 4))), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(window, &move);
         }
         // The tile is home at once, with nothing pending.
@@ -299,7 +302,8 @@ private slots:
 
         // Slides go on from the blank's cell with the tile hidden there.
         const auto neighbours = I::Neighbours(f);
-        const int next = *std::find_if(neighbours.begin(), neighbours.end(), [](int c) { return c >= 0; });
+        const int next =
+            *std::find_if(neighbours.begin(), neighbours.end(), [](int c) { return c >= 0; });
         Click(CellCentre(f, next));
         QCOMPARE(I::BlankIndex(f), next);
         QCOMPARE(I::Tile(f, next), otherTile);
@@ -356,7 +360,8 @@ private slots:
         NewGame(cutsItem);
         QRandomGenerator random(seed);
         Qt::MouseButtons held;
-        const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+        const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::RightButton,
+                                           Qt::MiddleButton};
         auto somewhere = [&] {
             // Mostly over the board, sometimes anywhere below the lists, whose
             // pop-ups would only swallow the session's clicks.
@@ -423,7 +428,8 @@ private:
         const GameSnapshot s = GameSnapshot::Of(f);
         const int n = s.cuts, side = 512 / n;
         QStringList sorted = s.labels;
-        std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
         for (int i = 0; i < n * n; ++i)
             QVERIFY2(sorted[i] == QString::number(i + 1), qPrintable(where));
         for (int c = 0; c < n * n; ++c) {

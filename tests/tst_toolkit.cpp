@@ -7,8 +7,8 @@
 
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QWindow>
 
 #include <type_traits>
@@ -17,8 +17,11 @@ namespace {
 
 // Objects own what they hold (a bitmap its pixels, a canvas its target, a
 // component its widget): a copy would share that with the original.
+// Kept by hand: clang-format 14 mangles the fold expression.
+// clang-format off
 template <class... T>
 constexpr bool kNoneCopyable = ((!std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T>) && ...);
+// clang-format on
 static_assert(kNoneCopyable<TObject, TStringList, TBitmap, TCanvas, TPicture, TComponent, TLabel,
                             TTimer, TForm, TOpenPictureDialog>);
 
@@ -35,7 +38,8 @@ public:
     }
     void Down(TObject*, TMouseButton b, TShiftState s, int x, int y)
     {
-        events << QString("down %1%2 %3,%4").arg(b).arg(s & ssDouble ? " double" : "").arg(x).arg(y);
+        events
+            << QString("down %1%2 %3,%4").arg(b).arg(s & ssDouble ? " double" : "").arg(x).arg(y);
     }
     void Up(TObject*, TMouseButton b, TShiftState, int x, int y)
     {
@@ -69,15 +73,21 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Cannot open file /a/b" << "Cannot open file /a/b.";
-        QTest::newRow("digit") << "List index out of bounds (5" << "List index out of bounds (5.";
-        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("letter") << "Cannot open file /a/b"
+                                << "Cannot open file /a/b.";
+        QTest::newRow("digit") << "List index out of bounds (5"
+                               << "List index out of bounds (5.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
         QTest::newRow("bracket sorts before") << "List index out of bounds (5)"
                                               << "List index out of bounds (5)";
-        QTest::newRow("exclamation") << "Oops!" << "Oops!";
-        QTest::newRow("slash sorts after") << "path/" << "path/.";
+        QTest::newRow("exclamation") << "Oops!"
+                                     << "Oops!";
+        QTest::newRow("slash sorts after") << "path/"
+                                           << "path/.";
         QTest::newRow("chinese") << QString::fromUtf8("完成") << QString::fromUtf8("完成.");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorBoxAddsFullStop()
     {
@@ -120,7 +130,8 @@ private slots:
             ShowMessage(QString::fromUtf8("恭喜您! 完成了!"));
         Application->Title = title;
         QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
-        QVERIFY2(width > captionWidth + 60, qPrintable(QString("%1 px for a caption of %2 px").arg(width).arg(captionWidth)));
+        QVERIFY2(width > captionWidth + 60,
+                 qPrintable(QString("%1 px for a caption of %2 px").arg(width).arg(captionWidth)));
     }
 
     void nothingButTheBoxLeavesTheDispatchPoint()
@@ -160,19 +171,19 @@ private slots:
 
     void parsesEveryKindOfValue()
     {
-        const TLayoutObject root = ParseLayout(QString::fromUtf8(
-            "object Form1: TForm1\n"
-            "  Caption = 'it''s'#65' '#25340 +\n"
-            "    ' joined'\n"
-            "  Left = -12\n"
-            "  BorderIcons = [biSystemMenu, biMinimize]\n"
-            "  Position = poScreenCenter\n"
-            "  object Box: TComboBox\n"
-            "    Items.Strings = (\n"
-            "      'a b'\n"
-            "      '拼')\n"
-            "  end\n"
-            "end\n"));
+        const TLayoutObject root =
+            ParseLayout(QString::fromUtf8("object Form1: TForm1\n"
+                                          "  Caption = 'it''s'#65' '#25340 +\n"
+                                          "    ' joined'\n"
+                                          "  Left = -12\n"
+                                          "  BorderIcons = [biSystemMenu, biMinimize]\n"
+                                          "  Position = poScreenCenter\n"
+                                          "  object Box: TComboBox\n"
+                                          "    Items.Strings = (\n"
+                                          "      'a b'\n"
+                                          "      '拼')\n"
+                                          "  end\n"
+                                          "end\n"));
         QCOMPARE(root.name, QStringLiteral("Form1"));
         QCOMPARE(root.className, QStringLiteral("TForm1"));
         QCOMPARE(root.properties.size(), size_t(4));
@@ -190,8 +201,10 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("error");
         QTest::newRow("no colon") << QByteArray("object Form1 TForm1\nend\n") << "Layout line 1:";
-        QTest::newRow("no equals") << QByteArray("object F: TForm\n  Left 3\nend\n") << "Layout line 2:";
-        QTest::newRow("open text") << QByteArray("object F: TForm\n\n  Caption = 'abc\nend\n") << "Layout line 3:";
+        QTest::newRow("no equals")
+            << QByteArray("object F: TForm\n  Left 3\nend\n") << "Layout line 2:";
+        QTest::newRow("open text")
+            << QByteArray("object F: TForm\n\n  Caption = 'abc\nend\n") << "Layout line 3:";
         QTest::newRow("no end") << QByteArray("object F: TForm\n  Left = 3\n") << "Layout line 3:";
         QTest::newRow("trailing") << QByteArray("object F: TForm\nend\nend\n") << "Layout line 3:";
     }
@@ -210,11 +223,12 @@ private slots:
     void layoutBindsFieldsAndHandlersByName()
     {
         QTemporaryDir dir;
-        const QString file = LayoutFile(dir,
-            "object F: TLayoutForm\n"
-            "  ClientWidth = 300\n  ClientHeight = 200\n"
-            "  object Label1: TLabel\n    Left = 7\n    Top = 9\n    Caption = 'hi'\n"
-            "    OnClick = Clicked\n  end\nend\n");
+        const QString file =
+            LayoutFile(dir,
+                       "object F: TLayoutForm\n"
+                       "  ClientWidth = 300\n  ClientHeight = 200\n"
+                       "  object Label1: TLabel\n    Left = 7\n    Top = 9\n    Caption = 'hi'\n"
+                       "    OnClick = Clicked\n  end\nend\n");
         TLayoutForm form(Application, file);
         QVERIFY(form.Label1);
         QCOMPARE(form.Label1->Left(), 7);
@@ -228,11 +242,12 @@ private slots:
     void clicksComeBeforeTheReleaseAndOnlyOverTheControl()
     {
         QTemporaryDir dir;
-        const QString file = LayoutFile(dir,
-            "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
-            "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
-            "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
-            "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n");
+        const QString file =
+            LayoutFile(dir,
+                       "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+                       "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
+                       "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
+                       "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n");
         TLayoutForm form(Application, file);
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
@@ -243,8 +258,8 @@ private slots:
         QCOMPARE(form.events, QStringList({"down 0 5,5", "click", "up 0 5,5"}));
         form.events.clear();
         QTest::mouseDClick(w, Qt::LeftButton, {}, inside);
-        QCOMPARE(form.events, QStringList({"down 0 5,5", "click", "up 0 5,5",
-                                           "down 0 double 5,5", "up 0 5,5"}));
+        QCOMPARE(form.events,
+                 QStringList({"down 0 5,5", "click", "up 0 5,5", "down 0 double 5,5", "up 0 5,5"}));
         form.events.clear();
         // Let go elsewhere: the label keeps the mouse, but there is no click.
         QTest::mousePress(w, Qt::LeftButton, {}, inside);
@@ -268,14 +283,16 @@ private slots:
     void layoutTakesWhatItOffers()
     {
         QTemporaryDir dir;
-        const QString file = LayoutFile(dir,
-            "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
-            "  object Label1: TLabel\n    AutoSize = False\n    Width = 40\n    Caption = 'long text'\n"
-            "    Font.Color = 255\n    Font.Charset = 136\n    Font.Style = []\n  end\n"
-            "  object A: TCheckBox\n    Checked = True\n  end\n"
-            "  object B: TCheckBox\n    State = cbChecked\n    Checked = False\n  end\n"
-            "  object C: TCheckBox\n    State = cbChecked\n  end\n"
-            "  object T: TTimer\n    Enabled = False\n    Interval = 5\n  end\nend\n");
+        const QString file =
+            LayoutFile(dir,
+                       "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+                       "  object Label1: TLabel\n    AutoSize = False\n    Width = 40\n    Caption "
+                       "= 'long text'\n"
+                       "    Font.Color = 255\n    Font.Charset = 136\n    Font.Style = []\n  end\n"
+                       "  object A: TCheckBox\n    Checked = True\n  end\n"
+                       "  object B: TCheckBox\n    State = cbChecked\n    Checked = False\n  end\n"
+                       "  object C: TCheckBox\n    State = cbChecked\n  end\n"
+                       "  object T: TTimer\n    Enabled = False\n    Interval = 5\n  end\nend\n");
         TLayoutForm form(Application, file);
         QVERIFY(!form.Label1->AutoSize());
         QCOMPARE(form.Label1->Width(), 40);
@@ -302,11 +319,12 @@ private slots:
     {
         QFETCH(bool, hide);
         QTemporaryDir dir;
-        const QString file = LayoutFile(dir,
-            "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
-            "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
-            "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
-            "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n");
+        const QString file =
+            LayoutFile(dir,
+                       "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+                       "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
+                       "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
+                       "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n");
         TLayoutForm form(Application, file);
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
@@ -319,8 +337,9 @@ private slots:
             form.Show();
             QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
         } else {
-            QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), w->mapToGlobal(QPointF(200, 150)),
-                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(200, 150),
+                             w->mapToGlobal(QPointF(200, 150)), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(w, &move);
             QCOMPARE(form.events, QStringList({"down 0 5,5", "up 0 190,140"}));
         }
@@ -352,7 +371,8 @@ private slots:
             "Error reading T.OnClick: Property OnClick does not exist");
         row("property", label + "object L: TLabel\n Colour = 3\nend\n",
             "Error reading L.Colour: Property Colour does not exist");
-        row("property of another class", label + "object D: TOpenPictureDialog\n Caption = 'x'\nend\n",
+        row("property of another class",
+            label + "object D: TOpenPictureDialog\n Caption = 'x'\nend\n",
             "Error reading D.Caption: Property Caption does not exist");
         row("class", label + "object L: TButton\nend\n", "Class TButton not found");
         row("same name twice", label + "object label1: TLabel\nend\n",
@@ -364,7 +384,12 @@ private slots:
         row("field missing", "", "Error reading F.Label1: Field Label1 has no component");
 
         // Values of the wrong kind, on every reader.
-        const struct { const char* name; const char* object; const char* property; const char* error; } values[] = {
+        const struct {
+            const char* name;
+            const char* object;
+            const char* property;
+            const char* error;
+        } values[] = {
             {"AutoSize = 1", "TLabel", "AutoSize = 1", "True or False expected"},
             {"AutoSize = true", "TLabel", "AutoSize = true", "True or False expected"},
             {"WordWrap = Yes", "TLabel", "WordWrap = Yes", "True or False expected"},
@@ -373,38 +398,56 @@ private slots:
             {"ParentFont = [True]", "TLabel", "ParentFont = [True]", "True or False expected"},
             {"timer Enabled = 1", "TTimer", "Enabled = 1", "True or False expected"},
             {"timer Interval = 'x'", "TTimer", "Interval = 'x'", "number expected"},
-            {"timer Interval = -1", "TTimer", "Interval = -1", "-1 is out of range (0 to 2147483647)"},
+            {"timer Interval = -1", "TTimer", "Interval = -1",
+             "-1 is out of range (0 to 2147483647)"},
             {"Left = 'x'", "TLabel", "Left = 'x'", "number expected"},
             {"Width = -3", "TImage", "Width = -3", "-3 is out of range (0 to 2147483647)"},
-            {"Left beyond int", "TLabel", "Left = 2147483648", "2147483648 is out of range (-2147483648 to 2147483647)"},
+            {"Left beyond int", "TLabel", "Left = 2147483648",
+             "2147483648 is out of range (-2147483648 to 2147483647)"},
             {"TabOrder = -1", "TCheckBox", "TabOrder = -1", "-1 is out of range (0 to 2147483647)"},
             {"Caption = name", "TLabel", "Caption = Hello", "text expected"},
             {"Font.Name = name", "TLabel", "Font.Name = Arial", "text expected"},
             {"Font.Height = 'x'", "TLabel", "Font.Height = 'x'", "number expected"},
             {"Font.Color = clRed", "TLabel", "Font.Color = clRed", "one of clWindowText expected"},
-            {"Font.Charset = NO_CHARSET", "TLabel", "Font.Charset = NO_CHARSET", "one of ANSI_CHARSET, DEFAULT_CHARSET, SYMBOL_CHARSET, SHIFTJIS_CHARSET, HANGEUL_CHARSET, GB2312_CHARSET, CHINESEBIG5_CHARSET, OEM_CHARSET expected"},
-            {"Font.Style = [fsBold]", "TLabel", "Font.Style = [fsBold]", "only regular text is supported"},
-            {"Font.Style = [fsHuge]", "TLabel", "Font.Style = [fsHuge]", "fsHuge is not one of fsBold, fsItalic, fsUnderline, fsStrikeOut"},
+            {"Font.Charset = NO_CHARSET", "TLabel", "Font.Charset = NO_CHARSET",
+             "one of ANSI_CHARSET, DEFAULT_CHARSET, SYMBOL_CHARSET, SHIFTJIS_CHARSET, "
+             "HANGEUL_CHARSET, GB2312_CHARSET, CHINESEBIG5_CHARSET, OEM_CHARSET expected"},
+            {"Font.Style = [fsBold]", "TLabel", "Font.Style = [fsBold]",
+             "only regular text is supported"},
+            {"Font.Style = [fsHuge]", "TLabel", "Font.Style = [fsHuge]",
+             "fsHuge is not one of fsBold, fsItalic, fsUnderline, fsStrikeOut"},
             {"Items.Strings = name", "TComboBox", "Items.Strings = Easy", "list of texts expected"},
-            {"Style = csDropDown", "TComboBox", "Style = csDropDown", "one of csDropDownList expected"},
+            {"Style = csDropDown", "TComboBox", "Style = csDropDown",
+             "one of csDropDownList expected"},
             {"ItemHeight = 'x'", "TComboBox", "ItemHeight = 'x'", "number expected"},
-            {"State = cbGrayed", "TCheckBox", "State = cbGrayed", "one of cbUnchecked, cbChecked expected"},
+            {"State = cbGrayed", "TCheckBox", "State = cbGrayed",
+             "one of cbUnchecked, cbChecked expected"},
             {"Filter = name", "TOpenPictureDialog", "Filter = Bitmaps", "text expected"},
         };
         for (const auto& v : values)
             row(v.name, label + "object X: " + v.object + "\n " + v.property + "\nend\n",
                 QStringLiteral("Error reading X.%1: %2")
-                    .arg(QString::fromUtf8(v.property).section(QLatin1Char(' '), 0, 0), QString::fromUtf8(v.error)));
+                    .arg(QString::fromUtf8(v.property).section(QLatin1Char(' '), 0, 0),
+                         QString::fromUtf8(v.error)));
 
         // The form's own properties.
-        const struct { const char* name; const char* property; const char* error; } form[] = {
+        const struct {
+            const char* name;
+            const char* property;
+            const char* error;
+        } form[] = {
             {"ClientWidth = 'x'", "ClientWidth = 'x'", "number expected"},
             {"ClientHeight = -1", "ClientHeight = -1", "-1 is out of range (0 to 2147483647)"},
-            {"BorderStyle = bsNone", "BorderStyle = bsNone", "one of bsSizeable, bsSingle expected"},
-            {"BorderStyle = 'bsSingle'", "BorderStyle = 'bsSingle'", "one of bsSizeable, bsSingle expected"},
-            {"BorderIcons = biMinimize", "BorderIcons = biMinimize", "set of biSystemMenu, biMinimize, biMaximize expected"},
-            {"BorderIcons = [biHelp]", "BorderIcons = [biHelp]", "biHelp is not one of biSystemMenu, biMinimize, biMaximize"},
-            {"Position = poDefault", "Position = poDefault", "one of poDesigned, poScreenCenter expected"},
+            {"BorderStyle = bsNone", "BorderStyle = bsNone",
+             "one of bsSizeable, bsSingle expected"},
+            {"BorderStyle = 'bsSingle'", "BorderStyle = 'bsSingle'",
+             "one of bsSizeable, bsSingle expected"},
+            {"BorderIcons = biMinimize", "BorderIcons = biMinimize",
+             "set of biSystemMenu, biMinimize, biMaximize expected"},
+            {"BorderIcons = [biHelp]", "BorderIcons = [biHelp]",
+             "biHelp is not one of biSystemMenu, biMinimize, biMaximize"},
+            {"Position = poDefault", "Position = poDefault",
+             "one of poDesigned, poScreenCenter expected"},
             {"Color = clRed", "Color = clRed", "one of clBtnFace expected"},
             {"Icon = name", "Icon = icon", "text expected"},
             {"Icon missing", "Icon = 'none.bmp'", "icon none.bmp not found"},
@@ -414,7 +457,8 @@ private slots:
         for (const auto& v : form)
             row(v.name, QByteArray(v.property) + "\n" + label,
                 QStringLiteral("Error reading F.%1: %2")
-                    .arg(QString::fromUtf8(v.property).section(QLatin1Char(' '), 0, 0), QString::fromUtf8(v.error)));
+                    .arg(QString::fromUtf8(v.property).section(QLatin1Char(' '), 0, 0),
+                         QString::fromUtf8(v.error)));
     }
     void layoutRefusesWhatTheProgramLacks()
     {

@@ -44,7 +44,8 @@ public:
             *got = have_ - std::size_t(at - start_);
             return buffer_.data() + (at - start_);
         }
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(std::max(count, ahead), size - at));
+        const std::size_t want =
+            std::size_t(std::min<std::uint64_t>(std::max(count, ahead), size - at));
         if (buffer_.size() < want)
             buffer_.resize(want);
         have_ = 0;
@@ -70,7 +71,8 @@ private:
 class ImageSink final : public bmp::RowSink {
 public:
     ImageSink(QImage& image, int top)
-        : bits_(image.bits()), stride_(image.bytesPerLine()), top_(top) {}
+        : bits_(image.bits()), stride_(image.bytesPerLine()), top_(top)
+    {}
     std::uint32_t* Begin(int y) override
     {
         return reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(y - top_) * stride_);
@@ -84,14 +86,19 @@ private:
 
 class CancellableSink final : public bmp::RowSink {
 public:
-    CancellableSink(bmp::RowSink& sink, const std::atomic<bool>* cancel) : sink_(sink), cancel_(cancel) {}
+    CancellableSink(bmp::RowSink& sink, const std::atomic<bool>* cancel)
+        : sink_(sink), cancel_(cancel)
+    {}
     std::uint32_t* Begin(int y) override
     {
         return cancel_ && cancel_->load(std::memory_order_relaxed) ? nullptr : sink_.Begin(y);
     }
     void End(int y) override { sink_.End(y); }
     bool TakesRuns() const override { return sink_.TakesRuns(); }
-    void EndRuns(int y, const bmp::Run* runs, std::size_t count) override { sink_.EndRuns(y, runs, count); }
+    void EndRuns(int y, const bmp::Run* runs, std::size_t count) override
+    {
+        sink_.EndRuns(y, runs, count);
+    }
 
 private:
     bmp::RowSink& sink_;
@@ -102,7 +109,7 @@ private:
 
 struct BitmapFile::Private {
     QFile file;
-    FileInput input{file};
+    FileInput input {file};
     bmp::Info info;
 
     explicit Private(const QString& path) : file(path) {}
@@ -142,15 +149,9 @@ BitmapFile::BitmapFile(const String& fileName)
 
 BitmapFile::~BitmapFile() = default;
 
-int BitmapFile::Width() const
-{
-    return d_->info.width;
-}
+int BitmapFile::Width() const { return d_->info.width; }
 
-int BitmapFile::Height() const
-{
-    return d_->info.height;
-}
+int BitmapFile::Height() const { return d_->info.height; }
 
 QImage BitmapFile::Whole()
 {
@@ -186,11 +187,8 @@ QImage BitmapFile::Cut(const QRect& rect)
         return QImage();
     QImage image = d_->Blank(part.width(), part.height(), QImage::Format_ARGB32);
     ImageSink sink(image, part.top());
-    d_->Stream(sink, image, bmp::Window{part.left(), part.top(), part.width(), part.height()});
+    d_->Stream(sink, image, bmp::Window {part.left(), part.top(), part.width(), part.height()});
     return image;
 }
 
-QImage LoadBitmapFile(const String& fileName)
-{
-    return BitmapFile(fileName).Whole();
-}
+QImage LoadBitmapFile(const String& fileName) { return BitmapFile(fileName).Whole(); }

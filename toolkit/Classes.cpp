@@ -27,15 +27,9 @@ void TComponent::DestroyComponents()
         delete components_.back(); // its destructor unlinks it from us
 }
 
-bool TComponent::SetProperty(const String&, const TLayoutValue&)
-{
-    return false;
-}
+bool TComponent::SetProperty(const String&, const TLayoutValue&) { return false; }
 
-bool TComponent::SetEvent(const String&, const String&, const TPublished&)
-{
-    return false;
-}
+bool TComponent::SetEvent(const String&, const String&, const TPublished&) { return false; }
 
 TComponent* TComponent::FindComponent(const String& name) const
 {

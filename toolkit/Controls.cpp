@@ -5,8 +5,8 @@
 #include "toolkit/Layout.h"
 
 #include <QFont>
-#include <QMouseEvent>
 #include <QHash>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -38,10 +38,12 @@ void AddStandIns(const String& family)
     if (known.contains(family))
         return;
     known.insert(family);
-    static const QStringList fixedPitch{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
-                                        QStringLiteral("Noto Sans Mono"), QStringLiteral("WenQuanYi Zen Hei Mono")};
-    static const QStringList sansSerif{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                                       QStringLiteral("Noto Sans"), QStringLiteral("WenQuanYi Zen Hei")};
+    static const QStringList fixedPitch {
+        QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
+        QStringLiteral("Noto Sans Mono"), QStringLiteral("WenQuanYi Zen Hei Mono")};
+    static const QStringList sansSerif {
+        QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+        QStringLiteral("Noto Sans"), QStringLiteral("WenQuanYi Zen Hei")};
     QFont::insertSubstitutions(family, IsFixedPitchName(family) ? fixedPitch : sansSerif);
 }
 
@@ -49,13 +51,19 @@ TShiftState ShiftOf(const QMouseEvent* e)
 {
     TShiftState s = 0;
     const Qt::KeyboardModifiers m = e->modifiers();
-    if (m & Qt::ShiftModifier) s |= ssShift;
-    if (m & Qt::AltModifier) s |= ssAlt;
-    if (m & Qt::ControlModifier) s |= ssCtrl;
+    if (m & Qt::ShiftModifier)
+        s |= ssShift;
+    if (m & Qt::AltModifier)
+        s |= ssAlt;
+    if (m & Qt::ControlModifier)
+        s |= ssCtrl;
     const Qt::MouseButtons b = e->buttons();
-    if (b & Qt::LeftButton) s |= ssLeft;
-    if (b & Qt::RightButton) s |= ssRight;
-    if (b & Qt::MiddleButton) s |= ssMiddle;
+    if (b & Qt::LeftButton)
+        s |= ssLeft;
+    if (b & Qt::RightButton)
+        s |= ssRight;
+    if (b & Qt::MiddleButton)
+        s |= ssMiddle;
     return s;
 }
 
@@ -126,10 +134,7 @@ void TControl::SetParent(TWinControl* parent)
         widget_->setVisible(visible_);
 }
 
-void TControl::BringToFront()
-{
-    widget_->raise();
-}
+void TControl::BringToFront() { widget_->raise(); }
 
 void TControl::SetFont(const TFont& font)
 {
@@ -235,7 +240,8 @@ bool TControl::HandleEvent(QEvent* event)
         // (hidden, minimised, another window active): the release will never
         // reach us. Qt tells the window itself, not every control in it.
         TControl* holder = Holder();
-        if (holder && (holder == this || (widget_->isWindow() && holder->widget_->window() == widget_)))
+        if (holder
+            && (holder == this || (widget_->isWindow() && holder->widget_->window() == widget_)))
             holder->EndPress();
         return false;
     }
@@ -317,12 +323,18 @@ bool TControl::HandleEvent(QEvent* event)
 
 bool TControl::SetProperty(const String& name, const TLayoutValue& v)
 {
-    if (name == QLatin1String("Left")) SetLeft(v.AsInt());
-    else if (name == QLatin1String("Top")) SetTop(v.AsInt());
-    else if (name == QLatin1String("Width")) SetWidth(v.AsInt(0));
-    else if (name == QLatin1String("Height")) SetHeight(v.AsInt(0));
-    else if (name == QLatin1String("Visible")) SetVisible(v.AsBool());
-    else if (name == QLatin1String("Enabled")) SetEnabled(v.AsBool());
+    if (name == QLatin1String("Left"))
+        SetLeft(v.AsInt());
+    else if (name == QLatin1String("Top"))
+        SetTop(v.AsInt());
+    else if (name == QLatin1String("Width"))
+        SetWidth(v.AsInt(0));
+    else if (name == QLatin1String("Height"))
+        SetHeight(v.AsInt(0));
+    else if (name == QLatin1String("Visible"))
+        SetVisible(v.AsBool());
+    else if (name == QLatin1String("Enabled"))
+        SetEnabled(v.AsBool());
     else if (name == QLatin1String("ParentFont")) {
         if (v.AsBool())
             widget_->setFont(QFont());
@@ -357,9 +369,12 @@ bool TControl::SetProperty(const String& name, const TLayoutValue& v)
 
 bool TControl::SetEvent(const String& name, const String& handler, const TPublished& published)
 {
-    if (name == QLatin1String("OnClick")) OnClick = published.Notify(handler);
-    else if (name == QLatin1String("OnMouseDown")) OnMouseDown = published.Mouse(handler);
-    else if (name == QLatin1String("OnMouseUp")) OnMouseUp = published.Mouse(handler);
+    if (name == QLatin1String("OnClick"))
+        OnClick = published.Notify(handler);
+    else if (name == QLatin1String("OnMouseDown"))
+        OnMouseDown = published.Mouse(handler);
+    else if (name == QLatin1String("OnMouseUp"))
+        OnMouseUp = published.Mouse(handler);
     else if (name == QLatin1String("OnMouseMove")) {
         OnMouseMove = published.MouseMove(handler);
         widget_->setMouseTracking(true);

@@ -2,12 +2,12 @@
 #include "toolkit/Classes.h"
 #include "toolkit/Graphics.h"
 
-
 #include <functional>
 
 class QEvent;
 class QPoint;
-template <class K, class V> class QHash;
+template<class K, class V>
+class QHash;
 class QWidget;
 class TWinControl;
 
@@ -15,8 +15,8 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // Modifier keys and buttons held, plus the double-click mark.
 using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
-                      ssMiddle = 32, ssDouble = 64;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
+                      ssDouble = 64;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent =

@@ -63,10 +63,7 @@ TModalUI*& Installed()
 
 } // namespace
 
-void SetModalUI(TModalUI* ui)
-{
-    Installed() = ui;
-}
+void SetModalUI(TModalUI* ui) { Installed() = ui; }
 
 TModalUI& ModalUI()
 {

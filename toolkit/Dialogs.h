@@ -28,8 +28,8 @@ class TOpenPictureDialog : public TComponent {
 public:
     using TComponent::TComponent;
 
-    String Filter;    // "description|pattern", as the layout gives it
-    String FileName;  // the last file chosen, offered again next time
+    String Filter;   // "description|pattern", as the layout gives it
+    String FileName; // the last file chosen, offered again next time
 
     bool Execute();
 

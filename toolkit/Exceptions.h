@@ -1,8 +1,8 @@
 #pragma once
 #include "toolkit/String.h"
 
-#include <QByteArray>
 #include <exception>
+#include <QByteArray>
 
 // Root of every error the game raises. Handlers let these travel; the one
 // dispatch point (Dispatch.h) shows them in the standard error box.

@@ -60,10 +60,7 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(new QTimer)
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Trigger(); });
 }
 
-TTimer::~TTimer()
-{
-    delete timer_;
-}
+TTimer::~TTimer() { delete timer_; }
 
 void TTimer::Trigger()
 {
@@ -83,10 +80,7 @@ void TTimer::SetEnabled(bool value)
         timer_->start();
 }
 
-void TTimer::SetInterval(int ms)
-{
-    timer_->setInterval(ms);
-}
+void TTimer::SetInterval(int ms) { timer_->setInterval(ms); }
 
 bool TTimer::SetProperty(const String& name, const TLayoutValue& v)
 {

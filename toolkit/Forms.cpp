@@ -80,13 +80,20 @@ private:
 TComponent* CreateComponent(const String& className, TForm* form)
 {
     TControl* control = nullptr;
-    if (className == QLatin1String("TLabel")) control = new TLabel(form);
-    else if (className == QLatin1String("TImage")) control = new TImage(form);
-    else if (className == QLatin1String("TComboBox")) control = new TComboBox(form);
-    else if (className == QLatin1String("TCheckBox")) control = new TCheckBox(form);
-    else if (className == QLatin1String("TTimer")) return new TTimer(form);
-    else if (className == QLatin1String("TOpenPictureDialog")) return new TOpenPictureDialog(form);
-    else throw EReadError(QStringLiteral("Class %1 not found").arg(className));
+    if (className == QLatin1String("TLabel"))
+        control = new TLabel(form);
+    else if (className == QLatin1String("TImage"))
+        control = new TImage(form);
+    else if (className == QLatin1String("TComboBox"))
+        control = new TComboBox(form);
+    else if (className == QLatin1String("TCheckBox"))
+        control = new TCheckBox(form);
+    else if (className == QLatin1String("TTimer"))
+        return new TTimer(form);
+    else if (className == QLatin1String("TOpenPictureDialog"))
+        return new TOpenPictureDialog(form);
+    else
+        throw EReadError(QStringLiteral("Class %1 not found").arg(className));
     control->SetParent(form);
     return control;
 }
@@ -146,10 +153,7 @@ void TForm::Show()
     Widget()->activateWindow();
 }
 
-void TForm::Close()
-{
-    Widget()->close();
-}
+void TForm::Close() { Widget()->close(); }
 
 bool TForm::SetProperty(const String& name, const TLayoutValue& v)
 {

@@ -51,7 +51,7 @@ public:
     void Initialize() {}
     String Title;
 
-    template <class T>
+    template<class T>
     void CreateForm(T*& reference)
     {
         reference = nullptr;

@@ -21,8 +21,7 @@ QColor ToQColor(TColor color)
 
 TCanvas::TCanvas(QImage& target, std::function<void()> changed)
     : target_(target), changed_(std::move(changed))
-{
-}
+{}
 
 const QImage& TCanvas::Image() const
 {
@@ -115,14 +114,16 @@ QImage TCanvas::Fitted(const QImage& source, int width, int height)
     const bool transparent = source.hasAlphaChannel();
     const QImage rows = transparent ? source.convertToFormat(QImage::Format_ARGB32)
                                     : source.convertToFormat(QImage::Format_RGB32);
-    QImage image(width, height, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image(width, height,
+                 transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
         return image;
     bmp::FitSink fit(rows.width(), rows.height(), transparent, width, height,
                      reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
     for (int y = 0; y < rows.height(); ++y) {
         std::uint32_t* row = fit.Begin(y);
-        std::copy_n(reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y)), rows.width(), row);
+        std::copy_n(reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y)), rows.width(),
+                    row);
         fit.End(y);
     }
     return image;
@@ -140,7 +141,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& sr
         if (src.isEmpty())
             return;
         const QImage cut = file.Cut(src);
-        Put(cut, QPoint(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top)),
+        Put(cut,
+            QPoint(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top)),
             cut.rect());
         return;
     }
@@ -148,7 +150,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& sr
     const QRect src = wanted.intersected(from.rect());
     if (src.isEmpty())
         return;
-    Put(from, QPoint(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top)), src);
+    Put(from, QPoint(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top)),
+        src);
 }
 
 TColor TCanvas::Pixels(int x, int y) const
@@ -160,22 +163,20 @@ TColor TCanvas::Pixels(int x, int y) const
     return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16);
 }
 
-TBitmap::TBitmap() : canvas_(image_, [this] { if (OnChange) OnChange(); })
+TBitmap::TBitmap()
+    : canvas_(image_, [this] {
+          if (OnChange)
+              OnChange();
+      })
 {
     canvas_.owner_ = this;
 }
 
 TBitmap::~TBitmap() = default;
 
-int TBitmap::Width() const
-{
-    return file_ ? file_->Width() : image_.width();
-}
+int TBitmap::Width() const { return file_ ? file_->Width() : image_.width(); }
 
-int TBitmap::Height() const
-{
-    return file_ ? file_->Height() : image_.height();
-}
+int TBitmap::Height() const { return file_ ? file_->Height() : image_.height(); }
 
 const QImage& TBitmap::Image() const
 {

@@ -26,7 +26,7 @@ struct TRect {
 
 inline TRect Rect(int left, int top, int right, int bottom)
 {
-    return TRect{left, top, right, bottom};
+    return TRect {left, top, right, bottom};
 }
 
 struct TBrush {

@@ -157,8 +157,14 @@ private:
             ++pos_;
             for (;;) {
                 SkipSpace();
-                if (Peek() == QLatin1Char(']')) { ++pos_; break; }
-                if (Peek() == QLatin1Char(',')) { ++pos_; continue; }
+                if (Peek() == QLatin1Char(']')) {
+                    ++pos_;
+                    break;
+                }
+                if (Peek() == QLatin1Char(',')) {
+                    ++pos_;
+                    continue;
+                }
                 v.items << Identifier();
             }
         } else if (c == QLatin1Char('(')) {
@@ -166,7 +172,10 @@ private:
             ++pos_;
             for (;;) {
                 SkipSpace();
-                if (Peek() == QLatin1Char(')')) { ++pos_; break; }
+                if (Peek() == QLatin1Char(')')) {
+                    ++pos_;
+                    break;
+                }
                 if (Peek() != QLatin1Char('\'') && Peek() != QLatin1Char('#'))
                     Fail(QStringLiteral("text expected in list"));
                 v.items << Text();
@@ -204,7 +213,7 @@ bool Among(const String& name, std::initializer_list<const char*> names)
     return false;
 }
 
-template <class Map>
+template<class Map>
 auto Lookup(const Map& map, const String& name, const char* kind)
 {
     const auto it = map.find(name);
@@ -227,7 +236,8 @@ int TLayoutValue::AsInt(int least, int most) const
     if (kind != Integer)
         Expected(QStringLiteral("number"));
     if (number < least || number > most)
-        throw EReadError(QStringLiteral("%1 is out of range (%2 to %3)").arg(number).arg(least).arg(most));
+        throw EReadError(
+            QStringLiteral("%1 is out of range (%2 to %3)").arg(number).arg(least).arg(most));
     return static_cast<int>(number);
 }
 

@@ -15,8 +15,8 @@
 struct TLayoutValue {
     enum Kind { Integer, Text, Identifier, Set, List } kind = Integer;
     long long number = 0;
-    String text;        // Text and Identifier
-    QStringList items;  // Set (identifiers) and List (texts)
+    String text;       // Text and Identifier
+    QStringList items; // Set (identifiers) and List (texts)
 
     // The value as its property takes it. Each raises EReadError saying
     // what was expected, for anything else.
@@ -50,7 +50,7 @@ TLayoutObject ParseLayout(const String& text);
 // stored in and the handlers its events are bound to.
 class TPublished {
 public:
-    template <class T>
+    template<class T>
     void Field(const char* name, T*& field)
     {
         fields_[String::fromUtf8(name)] = [&field, name](TComponent* c) {
@@ -59,7 +59,7 @@ public:
                 throw EReadError(QStringLiteral("Field %1 has the wrong type").arg(name));
         };
     }
-    template <class T, class... A>
+    template<class T, class... A>
     void Method(const char* name, T* object, void (T::*method)(A...))
     {
         Store(String::fromUtf8(name), std::function<void(A...)>(std::bind_front(method, object)));

@@ -56,16 +56,20 @@ public:
             try {
                 BitmapFile file(path);
                 const int side = PreviewSide - 4;
-                const QSize size = QSize(file.Width(), file.Height()).scaled(side, side, Qt::KeepAspectRatio);
-                image = file.Fit(std::max(1, size.width()), std::max(1, size.height()), cancel.get());
-            } catch (const Exception&) {
-            }
+                const QSize size =
+                    QSize(file.Width(), file.Height()).scaled(side, side, Qt::KeepAspectRatio);
+                image =
+                    file.Fit(std::max(1, size.width()), std::max(1, size.height()), cancel.get());
+            } catch (const Exception&) {}
             if (image.isNull())
                 return;
-            QMetaObject::invokeMethod(this, [this, image, cancel] {
-                if (!cancel->load())
-                    setPixmap(QPixmap::fromImage(image));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, image, cancel] {
+                    if (!cancel->load())
+                        setPixmap(QPixmap::fromImage(image));
+                },
+                Qt::QueuedConnection);
         });
         worker->setParent(this);
         connect(worker, &QThread::finished, this, [worker] {

@@ -75,10 +75,7 @@ TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-String TLabel::Caption() const
-{
-    return static_cast<QLabel*>(Widget())->text();
-}
+String TLabel::Caption() const { return static_cast<QLabel*>(Widget())->text(); }
 
 void TLabel::SetCaption(const String& text)
 {
@@ -97,17 +94,18 @@ void TLabel::SetAutoSize(bool value)
         Widget()->resize(Widget()->sizeHint());
 }
 
-void TLabel::SetWordWrap(bool value)
-{
-    static_cast<QLabel*>(Widget())->setWordWrap(value);
-}
+void TLabel::SetWordWrap(bool value) { static_cast<QLabel*>(Widget())->setWordWrap(value); }
 
 bool TLabel::SetProperty(const String& name, const TLayoutValue& v)
 {
-    if (name == QLatin1String("Caption")) SetCaption(v.AsText());
-    else if (name == QLatin1String("AutoSize")) SetAutoSize(v.AsBool());
-    else if (name == QLatin1String("WordWrap")) SetWordWrap(v.AsBool());
-    else return TControl::SetProperty(name, v);
+    if (name == QLatin1String("Caption"))
+        SetCaption(v.AsText());
+    else if (name == QLatin1String("AutoSize"))
+        SetAutoSize(v.AsBool());
+    else if (name == QLatin1String("WordWrap"))
+        SetWordWrap(v.AsBool());
+    else
+        return TControl::SetProperty(name, v);
     return true;
 }
 
@@ -126,7 +124,10 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new ListWidget)
 int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
 String TComboBox::Text() const { return static_cast<QComboBox*>(Widget())->currentText(); }
 int TComboBox::ItemCount() const { return static_cast<QComboBox*>(Widget())->count(); }
-String TComboBox::Item(int index) const { return static_cast<QComboBox*>(Widget())->itemText(index); }
+String TComboBox::Item(int index) const
+{
+    return static_cast<QComboBox*>(Widget())->itemText(index);
+}
 
 void TComboBox::SetItemHeight(int height)
 {

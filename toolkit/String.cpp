@@ -1,6 +1,3 @@
 #include "toolkit/String.h"
 
-String IntToStr(int value)
-{
-    return String::number(value);
-}
+String IntToStr(int value) { return String::number(value); }

@@ -62,30 +62,15 @@ String TwoDigits(std::int64_t value)
 
 } // namespace
 
-void SetSystemClock(TSystemClock* clock)
-{
-    InstalledClock() = clock;
-}
+void SetSystemClock(TSystemClock* clock) { InstalledClock() = clock; }
 
-TDateTime Now()
-{
-    return Clock().Now();
-}
+TDateTime Now() { return Clock().Now(); }
 
-std::uint32_t GetTickCount()
-{
-    return Clock().TickCount();
-}
+std::uint32_t GetTickCount() { return Clock().TickCount(); }
 
-std::int64_t MonotonicMs()
-{
-    return Clock().MonotonicMs();
-}
+std::int64_t MonotonicMs() { return Clock().MonotonicMs(); }
 
-String TimeSeparator()
-{
-    return TimeSeparator(QLocale());
-}
+String TimeSeparator() { return TimeSeparator(QLocale()); }
 
 String TimeSeparator(const QLocale& locale)
 {
@@ -157,10 +142,7 @@ String ExtractFilePath(const String& path)
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-void RandSeed(std::uint32_t seed)
-{
-    Generator().seed(seed);
-}
+void RandSeed(std::uint32_t seed) { Generator().seed(seed); }
 
 int Random(int range)
 {

@@ -13,9 +13,9 @@ using TDateTime = double;
 class TSystemClock {
 public:
     virtual ~TSystemClock();
-    virtual TDateTime Now() = 0;              // local wall-clock date and time
-    virtual std::uint32_t TickCount() = 0;    // milliseconds, wraps like the OS counter
-    virtual std::int64_t MonotonicMs() = 0;   // never jumps with clock changes
+    virtual TDateTime Now() = 0;            // local wall-clock date and time
+    virtual std::uint32_t TickCount() = 0;  // milliseconds, wraps like the OS counter
+    virtual std::int64_t MonotonicMs() = 0; // never jumps with clock changes
 };
 
 // Installs a clock (nullptr restores the system's). The caller keeps ownership.

@@ -38,10 +38,7 @@ void TForm1::StartGame(const String& fileName)
     }
 }
 
-void TForm1::ComboBox1Change(TObject* /*Sender*/)
-{
-    StartGame(PictureFile);
-}
+void TForm1::ComboBox1Change(TObject* /*Sender*/) { StartGame(PictureFile); }
 
 void TForm1::ComboBox2Change(TObject* Sender)
 {

@@ -9,12 +9,6 @@ void TForm1::Timer1Timer(TObject* /*Sender*/)
     Label2->SetCaption(FormatElapsed(elapsedDays));
 }
 
-void TForm1::CheckBox1Click(TObject* /*Sender*/)
-{
-    Label3->SetVisible(CheckBox1->Checked());
-}
+void TForm1::CheckBox1Click(TObject* /*Sender*/) { Label3->SetVisible(CheckBox1->Checked()); }
 
-void TForm1::CheckBox2Click(TObject* /*Sender*/)
-{
-    Image2->SetVisible(CheckBox2->Checked());
-}
+void TForm1::CheckBox2Click(TObject* /*Sender*/) { Image2->SetVisible(CheckBox2->Checked()); }

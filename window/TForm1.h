@@ -48,7 +48,7 @@ private:
     std::int32_t BlankIndex = 0;
     std::int32_t Cuts = 0;
     // Cells that may slide into the blank: left, right, up, down; -1 = none.
-    std::array<std::int32_t, 4> Neighbours{};
+    std::array<std::int32_t, 4> Neighbours {};
     TDateTime StartTime = 0;
     // Counts the clock from the start of the game, immune to clock changes.
     std::int64_t StartTick = 0;

@@ -29,10 +29,7 @@ void GameFixture::Drag(const QPoint& from, const QPoint& to)
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
 }
 
-void GameFixture::ClickBox(TCheckBox* box)
-{
-    Click(QPoint(box->Left() + 6, box->Top() + 8));
-}
+void GameFixture::ClickBox(TCheckBox* box) { Click(QPoint(box->Left() + 6, box->Top() + 8)); }
 
 void GameFixture::SetFreeMove(bool on)
 {
@@ -41,7 +38,4 @@ void GameFixture::SetFreeMove(bool on)
     QCOMPARE(F().CheckBox3->Checked(), on);
 }
 
-void GameFixture::NewGame(int cutsItem)
-{
-    ChooseWithKeyboard(F().ComboBox1, cutsItem);
-}
+void GameFixture::NewGame(int cutsItem) { ChooseWithKeyboard(F().ComboBox1, cutsItem); }

@@ -25,11 +25,25 @@ QByteArray MakeBmp24(int width, int height, const std::function<QRgb(int, int)>&
     const quint32 dataSize = static_cast<quint32>(stride * height);
     QByteArray b;
     auto u16 = [&b](quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-    auto u32 = [&](quint32 v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u32 = [&](quint32 v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     b.append("BM");
-    u32(54 + dataSize); u32(0); u32(54);
-    u32(40); u32(static_cast<quint32>(width)); u32(static_cast<quint32>(height));
-    u16(1); u16(24); u32(0); u32(dataSize); u32(2835); u32(2835); u32(0); u32(0);
+    u32(54 + dataSize);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(static_cast<quint32>(width));
+    u32(static_cast<quint32>(height));
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(dataSize);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const QRgb c = pixel(x, y);
@@ -52,8 +66,8 @@ static void Put16(QByteArray& b, int at, quint16 v)
     b[at + 1] = char(v >> 8);
 }
 
-QByteArray MakeBmp(int width, int height, int bits, quint32 compression,
-                   const QList<QRgb>& palette, const QByteArray& pixels, quint32 colorsUsed)
+QByteArray MakeBmp(int width, int height, int bits, quint32 compression, const QList<QRgb>& palette,
+                   const QByteArray& pixels, quint32 colorsUsed)
 {
     QByteArray b(54, '\0');
     b[0] = 'B';
@@ -101,10 +115,7 @@ GameFolder::GameFolder()
     Application->SetExeName(dir_.filePath(QStringLiteral("picture-puzzle")));
 }
 
-GameFolder::~GameFolder()
-{
-    Application->SetExeName(QString());
-}
+GameFolder::~GameFolder() { Application->SetExeName(QString()); }
 
 QPoint CellCentre(TForm1& f, int cell)
 {
@@ -196,8 +207,10 @@ QImage AreaMean(const QImage& source, int width, int height)
                     total += quint64(wx * wy);
                 }
             }
-            out.setPixel(ox, oy, qRgb(int((sums[0] + total / 2) / total), int((sums[1] + total / 2) / total),
-                                      int((sums[2] + total / 2) / total)));
+            out.setPixel(ox, oy,
+                         qRgb(int((sums[0] + total / 2) / total),
+                              int((sums[1] + total / 2) / total),
+                              int((sums[2] + total / 2) / total)));
         }
     return out;
 }

@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <QtTest>
+#include <QWindow>
 
 #include <deque>
 #include <functional>
@@ -30,8 +30,14 @@ public:
     RecordingUI() { SetModalUI(this); }
     ~RecordingUI() override { SetModalUI(nullptr); }
 
-    void ErrorBox(const String& caption, const String& text) override { errors.push_back({caption, text}); }
-    void Message(const String& caption, const String& text) override { messages.push_back({caption, text}); }
+    void ErrorBox(const String& caption, const String& text) override
+    {
+        errors.push_back({caption, text});
+    }
+    void Message(const String& caption, const String& text) override
+    {
+        messages.push_back({caption, text});
+    }
     bool OpenFile(TOpenPictureDialog&, String& fileName) override;
 };
 
@@ -58,8 +64,8 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 QImage AreaMean(const QImage& source, int width, int height);
 // A bitmap of any kind, from its parts: 40-byte header, palette, pixel bytes
 // (uncompressed rows or an RLE stream) as given.
-QByteArray MakeBmp(int width, int height, int bits, quint32 compression,
-                   const QList<QRgb>& palette, const QByteArray& pixels, quint32 colorsUsed = 0);
+QByteArray MakeBmp(int width, int height, int bits, quint32 compression, const QList<QRgb>& palette,
+                   const QByteArray& pixels, quint32 colorsUsed = 0);
 QByteArray Bytes(std::initializer_list<int> values);
 
 // A folder that stands in for the program's own: the three built-in pictures
@@ -97,7 +103,10 @@ struct TForm1Inspector {
     static void ShowTileOrder(TForm1& f) { f.ShowTileOrder(); }
     static void CheckFinished(TForm1& f) { f.CheckFinished(); }
 
-    static TControl* Tile(TForm1& f, int cell) { return static_cast<TControl*>(f.Tiles->GetObject(cell)); }
+    static TControl* Tile(TForm1& f, int cell)
+    {
+        return static_cast<TControl*>(f.Tiles->GetObject(cell));
+    }
     static QStringList Labels(TForm1& f);
     // Every tile home, blank tile in the last cell (hidden in slide mode).
     static void PutInOrder(TForm1& f);
@@ -125,14 +134,14 @@ struct GameSnapshot {
 void ChooseWithKeyboard(TComboBox* box, int index);
 
 // The test program's main: Qt on the offscreen platform and our application.
-#define PUZZLE_TEST_MAIN(TestClass)                                  \
-    int main(int argc, char** argv)                                  \
-    {                                                                \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))          \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                 \
-        QApplication qt(argc, argv);                                 \
-        TApplication application(argc, argv);                        \
-        application.Title = QStringLiteral("test title");            \
-        TestClass test;                                              \
-        return QTest::qExec(&test, argc, argv);                      \
+#define PUZZLE_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        QApplication qt(argc, argv);                                                               \
+        TApplication application(argc, argv);                                                      \
+        application.Title = QStringLiteral("test title");                                          \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

@@ -15,7 +15,7 @@ struct RoundRect {
         double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
         double hx = (x1 - x0) / 2 - r, hy = (y1 - y0) / 2 - r;
         double qx = std::fabs(p.x - cx) - hx, qy = std::fabs(p.y - cy) - hy;
-        double outside = len(V2{std::max(qx, 0.0), std::max(qy, 0.0)});
+        double outside = len(V2 {std::max(qx, 0.0), std::max(qy, 0.0)});
         return outside + std::min(std::max(qx, qy), 0.0) - r;
     }
 };
@@ -31,7 +31,7 @@ Rgb iconColour(V2 p, int size) {
     Rgb c = frame;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
-            RoundRect t{1.0 + 5 * i, 1.0 + 5 * j, 5.0 + 5 * i, 5.0 + 5 * j, corner};
+            RoundRect t {1.0 + 5 * i, 1.0 + 5 * j, 5.0 + 5 * i, 5.0 + 5 * j, corner};
             if (t.sdf(p) > 0) continue;
             int n = j * 3 + i;
             if (n == 8) {
@@ -48,19 +48,19 @@ Rgb iconColour(V2 p, int size) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
 Image drawIcon(int size) {
     size = std::clamp(size, 16, 256);
     Image im(size, size);
-    const int ss = 4;  // supersampling; at 16 px every edge is on a pixel boundary, so colours stay pure
+    const int ss = 4; // supersampling; at 16 px every edge is on a pixel boundary, so colours stay pure
     const double unit = 16.0 / size;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             Rgb acc;
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx) {
-                    V2 p{(x + (sx + 0.5) / ss) * unit, (y + (sy + 0.5) / ss) * unit};
+                    V2 p {(x + (sx + 0.5) / ss) * unit, (y + (sy + 0.5) / ss) * unit};
                     acc = acc + iconColour(p, size);
                 }
             im.at(x, y) = acc * (1.0 / (ss * ss));
@@ -111,7 +111,7 @@ bool writeIconBmp(const std::filesystem::path& path, int size) {
         }
     }
 
-    std::array<uint32_t, 256> pal{};
+    std::array<uint32_t, 256> pal {};
     std::copy(palette.begin(), palette.end(), pal.begin());
     std::map<uint32_t, uint8_t> lookup;
     std::vector<uint8_t> index(im.px.size());
@@ -138,4 +138,4 @@ bool writeIconBmp(const std::filesystem::path& path, int size) {
     return writeBmp8(path, size, size, index, pal);
 }
 
-}  // namespace pg
+} // namespace pg

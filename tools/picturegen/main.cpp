@@ -20,7 +20,7 @@ bool writePicture(const fs::path& path, const pg::Image& im) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

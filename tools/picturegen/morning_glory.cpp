@@ -26,12 +26,13 @@ void sky(Image& im) {
     Rng rng(7);
     const Rgb tints[] = {rgb8(255, 255, 255), rgb8(255, 246, 200), rgb8(255, 222, 236), rgb8(220, 248, 210)};
     for (int i = 0; i < 34; ++i) {
-        V2 c{rng.range(0, W), rng.range(0, H)};
+        V2 c {rng.range(0, W), rng.range(0, H)};
         double r = rng.range(7, 30);
         Rgb col = tints[rng.below(4)];
         double op = rng.range(0.1, 0.28);
-        fill(im, circleBox(im, c, r + 4), [&](V2 p) { return circleSdf(p, c, r); },
-             [&](V2, double d) { return col * (1 + 0.08 * smoothstep(-5, 0, d)); }, op, 2.5);
+        fill(
+            im, circleBox(im, c, r + 4), [&](V2 p) { return circleSdf(p, c, r); },
+            [&](V2, double d) { return col * (1 + 0.08 * smoothstep(-5, 0, d)); }, op, 2.5);
     }
 }
 
@@ -82,7 +83,8 @@ void drawVine(Image& im, const std::vector<StrokePt>& pts, uint32_t seed, double
 
 std::vector<StrokePt> widen(const std::vector<V2>& pts, double w0, double w1) {
     std::vector<StrokePt> s;
-    for (size_t i = 0; i < pts.size(); ++i) s.push_back({pts[i], mixd(w0, w1, double(i) / std::max<size_t>(1, pts.size() - 1))});
+    for (size_t i = 0; i < pts.size(); ++i)
+        s.push_back({pts[i], mixd(w0, w1, double(i) / std::max<size_t>(1, pts.size() - 1))});
     return s;
 }
 
@@ -103,7 +105,7 @@ void appendCurl(std::vector<V2>& pts, double r0, double turns, int sign) {
 // A vine wound round a pole: split into the runs behind and in front of it.
 struct Helix {
     std::vector<std::vector<StrokePt>> back, front;
-    std::vector<std::pair<V2, V2>> frontNodes;  // position and outward direction
+    std::vector<std::pair<V2, V2>> frontNodes; // position and outward direction
 };
 
 Helix twine(V2 a, V2 b, double amp, double period, double phase, double hw) {
@@ -147,7 +149,7 @@ void drawHeartLeaf(Image& im, const LeafAt& l) {
     V2 ad = dir(l.angle);
     double pl = l.length * 0.32;
     V2 base = l.node + ad * pl;
-    std::vector<V2> sp{l.node, l.node + ad * (pl * 0.5) + perp(ad) * (pl * 0.12), base};
+    std::vector<V2> sp {l.node, l.node + ad * (pl * 0.5) + perp(ad) * (pl * 0.12), base};
     drawVine(im, widen(catmullRom(sp, 6), 1.6, 1.2), l.seed, 0.2);
 
     LeafLook lk;
@@ -162,7 +164,7 @@ void drawHeartLeaf(Image& im, const LeafAt& l) {
     lk.fold = 0.1;
     lk.gloss = 0.25;
     lk.seed = l.seed;
-    LeafPlace p{base, l.angle, l.length, l.length * 0.95, l.bend};
+    LeafPlace p {base, l.angle, l.length, l.length * 0.95, l.bend};
     drawLeaf(im, outlineHeart(l.lobes), p, lk, 0.32, {4, 5});
 }
 
@@ -186,8 +188,8 @@ void drawSepals(Image& im, V2 foot, double towardFlower, double size, uint32_t s
         lk.veinStrength = 0.3;
         lk.venation = Venation::None;
         lk.seed = seed + uint32_t(k + 3);
-        LeafPlace p{foot, towardFlower + k * 0.28 + rng.sym(0.08), size * rng.range(0.8, 1.1), size * 0.32,
-                    rng.sym(0.1)};
+        LeafPlace p {foot, towardFlower + k * 0.28 + rng.sym(0.08), size * rng.range(0.8, 1.1), size * 0.32,
+                     rng.sym(0.1)};
         drawLeaf(im, outline, p, lk, 0.0);
     }
 }
@@ -220,16 +222,17 @@ void drawBloom(Image& im, const Bloom& b) {
         });
         V2 away = normalize(foot - throat);
         drawSepals(im, foot, std::atan2(-away.y, -away.x), b.R * 0.42, b.seed + 10);
-        std::vector<V2> stalk{foot, foot + away * (b.R * 0.3) + perp(away) * (b.R * 0.08), foot + away * (b.R * 0.6)};
+        std::vector<V2> stalk {foot, foot + away * (b.R * 0.3) + perp(away) * (b.R * 0.08), foot + away * (b.R * 0.6)};
         drawVine(im, widen(catmullRom(stalk, 6), 2.2, 1.8), b.seed, 0.2);
     }
 
     auto local = [&](V2 p) {
         V2 r = p - b.c;
-        return V2{dot(r, ex), dot(r, ey) / b.squash};
+        return V2 {dot(r, ex), dot(r, ey) / b.squash};
     };
     auto rimAt = [&](double th) {
-        return b.R * (1 + 0.032 * std::cos(5 * (th - th0)) + 0.015 * std::cos(3 * th + ph1) + 0.012 * std::cos(7 * th + ph2));
+        return b.R
+            * (1 + 0.032 * std::cos(5 * (th - th0)) + 0.015 * std::cos(3 * th + ph1) + 0.012 * std::cos(7 * th + ph2));
     };
     auto sdf = [&](V2 p) {
         V2 q = local(p);
@@ -238,7 +241,7 @@ void drawBloom(Image& im, const Bloom& b) {
         double g = std::sqrt(c * c + s * s / (b.squash * b.squash));
         return (r - rimAt(th)) / g;
     };
-    V2 throatShift{0, b.R * 0.16 * tilt};
+    V2 throatShift {0, b.R * 0.16 * tilt};
     auto shade = [&](V2 p, double d) {
         V2 q = local(p);
         double r = len(q), th = std::atan2(q.y, q.x);
@@ -273,8 +276,9 @@ void drawBloom(Image& im, const Bloom& b) {
     for (int i = 0; i < 4; ++i) {
         V2 c = heart + dir(th0 + i * 1.7) * (sr * (i == 0 ? 0.0 : 1.5));
         Rgb col = i == 0 ? rgb8(255, 255, 250) : rgb8(240, 232, 170);
-        fill(im, circleBox(im, c, sr + 2), [&](V2 p) { return circleSdf(p, c, sr); },
-             [&](V2 p, double) { return col * (1 - 0.2 * clamp01(len(p - c) / sr)); });
+        fill(
+            im, circleBox(im, c, sr + 2), [&](V2 p) { return circleSdf(p, c, sr); },
+            [&](V2 p, double) { return col * (1 - 0.2 * clamp01(len(p - c) / sr)); });
     }
 }
 
@@ -288,7 +292,7 @@ struct Bud {
 void drawBud(Image& im, const Bud& bd) {
     auto hw = [](double v, int) { return 0.19 * std::pow(std::sin(kPi * std::pow(v, 0.75)), 0.9) * (1 - 0.35 * v); };
     auto outline = outlineFromWidth(hw, 50);
-    LeafPlace pl{bd.base, bd.angle, bd.length, bd.length, 0.05};
+    LeafPlace pl {bd.base, bd.angle, bd.length, bd.length, 0.05};
     LeafFrame fr(pl);
     std::vector<V2> world;
     for (V2 q : outline) world.push_back(fr.toWorld(q));
@@ -309,7 +313,8 @@ void drawBud(Image& im, const Bud& bd) {
     });
     drawSepals(im, bd.base, bd.angle, bd.length * 0.32, bd.seed);
     V2 back = dir(bd.angle + kPi);
-    std::vector<V2> stalk{bd.base, bd.base + back * (bd.length * 0.3) + perp(back) * 3.0, bd.base + back * (bd.length * 0.6)};
+    std::vector<V2> stalk {bd.base, bd.base + back * (bd.length * 0.3) + perp(back) * 3.0,
+                           bd.base + back * (bd.length * 0.6)};
     drawVine(im, widen(catmullRom(stalk, 6), 1.8, 1.5), bd.seed, 0.2);
 }
 
@@ -324,7 +329,7 @@ void leavesAlong(const std::vector<V2>& path, Rng& rng, double gap, double start
         V2 t = normalize(path[i] - path[i - 1]);
         double a = std::atan2(t.y, t.x) + side * rng.range(0.9, 1.6);
         // Leaves droop a little under their own weight.
-        V2 d = normalize(dir(a) + V2{0, 0.35});
+        V2 d = normalize(dir(a) + V2 {0, 0.35});
         out.push_back({path[i], std::atan2(d.y, d.x), rng.range(42, 82), rng.range(0.8, 1.2), rng.sym(0.1),
                        seedBase + uint32_t(out.size()) * 17u});
         side = -side;
@@ -332,17 +337,17 @@ void leavesAlong(const std::vector<V2>& path, Rng& rng, double gap, double start
     }
 }
 
-}  // namespace
+} // namespace
 
 Image drawMorningGlory() {
     Image im(W, H);
     sky(im);
     Rng rng(2024);
 
-    Pole hTop{{-10, 118}, {W + 10, 138}, 6, 110, 40, 201};
-    Pole hLow{{-10, 392}, {W + 10, 374}, 6, 120, 10, 202};
-    Pole vLeft{{120, -10}, {142, H + 10}, 9, 96, 30, 203};
-    Pole vRight{{394, -10}, {374, H + 10}, 8, 90, 55, 204};
+    Pole hTop {{-10, 118}, {W + 10, 138}, 6, 110, 40, 201};
+    Pole hLow {{-10, 392}, {W + 10, 374}, 6, 120, 10, 202};
+    Pole vLeft {{120, -10}, {142, H + 10}, 9, 96, 30, 203};
+    Pole vRight {{394, -10}, {374, H + 10}, 8, 90, 55, 204};
 
     Helix hx1 = twine({136, H + 10}, {124, 30}, 12, 64, 0.3, 2.4);
     Helix hx2 = twine({376, H + 10}, {392, 70}, 11, 58, 2.0, 2.3);
@@ -357,10 +362,10 @@ Image drawMorningGlory() {
         for (auto& r : h->front) drawVine(im, r, 302, 0.2);
 
     // Twine lashing where the poles cross.
-    for (V2 c : {V2{125, 121}, V2{392, 135}, V2{138, 390}, V2{377, 375}}) {
+    for (V2 c : {V2 {125, 121}, V2 {392, 135}, V2 {138, 390}, V2 {377, 375}}) {
         for (int k = 0; k < 2; ++k) {
             V2 d = dir(kPi / 4 + k * kPi / 2);
-            std::vector<StrokePt> tie{{c - d * 11, 1.6}, {c + d * 11, 1.6}};
+            std::vector<StrokePt> tie {{c - d * 11, 1.6}, {c + d * 11, 1.6}};
             StrokeField f = strokeField(im, tie);
             paintStroke(im, f, [&](V2 p, double, double s) {
                 Rgb tc = rgb8(120, 96, 70) * (0.7 + 0.3 * std::sqrt(std::max(0.0, 1 - s * s)));
@@ -372,7 +377,8 @@ Image drawMorningGlory() {
     // Free vines wandering between the poles, ending in curls.
     std::vector<std::vector<V2>> wander;
     {
-        std::vector<V2> w1 = catmullRom({{10, 520}, {50, 440}, {118, 392}, {200, 352}, {262, 300}, {330, 262}, {378, 208}}, 12);
+        std::vector<V2> w1 =
+            catmullRom({{10, 520}, {50, 440}, {118, 392}, {200, 352}, {262, 300}, {330, 262}, {378, 208}}, 12);
         std::vector<V2> w2 = catmullRom({{300, 522}, {356, 488}, {420, 448}, {462, 392}, {500, 340}, {520, 318}}, 12);
         std::vector<V2> w3 = catmullRom({{128, 70}, {84, 40}, {44, 44}, {18, 80}, {30, 118}}, 12);
         std::vector<V2> w4 = catmullRom({{386, 240}, {446, 226}, {492, 168}, {478, 96}, {500, 36}}, 12);
@@ -390,7 +396,7 @@ Image drawMorningGlory() {
     for (size_t i = 0; i < wander.size(); ++i) leavesAlong(wander[i], rng, 58, 25, leaves, 1000 + uint32_t(i) * 300u);
     for (auto* h : {&hx1, &hx2, &hx3})
         for (auto& n : h->frontNodes) {
-            V2 d = normalize(n.second + V2{rng.sym(0.5), rng.range(-0.2, 0.5)});
+            V2 d = normalize(n.second + V2 {rng.sym(0.5), rng.range(-0.2, 0.5)});
             leaves.push_back({n.first, std::atan2(d.y, d.x), rng.range(40, 74), rng.range(0.8, 1.2), rng.sym(0.1),
                               5000 + uint32_t(leaves.size()) * 13u});
         }
@@ -428,4 +434,4 @@ Image drawMorningGlory() {
     return im;
 }
 
-}  // namespace pg
+} // namespace pg

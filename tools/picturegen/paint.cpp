@@ -12,12 +12,12 @@ Rgb hsv(double h, double s, double v) {
     double f = k - std::floor(k);
     double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (i) {
-        case 0: return {v, t, p};
-        case 1: return {q, v, p};
-        case 2: return {p, v, t};
-        case 3: return {p, q, v};
-        case 4: return {t, p, v};
-        default: return {v, p, q};
+    case 0: return {v, t, p};
+    case 1: return {q, v, p};
+    case 2: return {p, v, t};
+    case 3: return {p, q, v};
+    case 4: return {t, p, v};
+    default: return {v, p, q};
     }
 }
 
@@ -93,7 +93,7 @@ double Polygon::sdf(V2 p) const {
         double h = ee > 0 ? clamp01(dot(w, e) / ee) : 0;
         V2 b = w - e * h;
         d = std::min(d, dot(b, b));
-        bool c1 = p.y >= v_[i].y, c2 = p.y < v_[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v_[i].y, c2 = p.y<v_[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -122,7 +122,8 @@ std::vector<V2> catmullRom(const std::vector<V2>& c, int per) {
         V2 p0 = c[i == 0 ? 0 : i - 1], p1 = c[i], p2 = c[i + 1], p3 = c[i + 2 < c.size() ? i + 2 : i + 1];
         for (int k = 1; k <= per; ++k) {
             double t = double(k) / per, t2 = t * t, t3 = t2 * t;
-            V2 q = (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3) * 0.5;
+            V2 q = (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3)
+                * 0.5;
             out.push_back(q);
         }
     }
@@ -164,7 +165,7 @@ StrokeField strokeField(const Image& im, const std::vector<StrokePt>& pts, V2 of
         double el = std::sqrt(ee);
         for (int y = sb.y0; y < sb.y1; ++y)
             for (int x = sb.x0; x < sb.x1; ++x) {
-                V2 p{x + 0.5, y + 0.5};
+                V2 p {x + 0.5, y + 0.5};
                 V2 w = p - a;
                 double h = clamp01(dot(w, e) / ee);
                 double dist = len(w - e * h);
@@ -198,7 +199,7 @@ void shadowStroke(Image& im, const std::vector<StrokePt>& pts, V2 off, double so
 
 std::vector<V2> outlineHeart(double lobes) {
     // Right half from the notch round the lobe to a drawn-out tip, then mirrored.
-    std::vector<V2> half{{0, 0}};
+    std::vector<V2> half {{0, 0}};
     appendBezier3(half, {0, 0}, {0.08, -0.12 * lobes}, {0.42, -0.22 * lobes}, {0.5, 0.12}, 16);
     appendBezier3(half, {0.5, 0.12}, {0.56, 0.42}, {0.36, 0.6}, {0.15, 0.78}, 14);
     appendBezier3(half, {0.15, 0.78}, {0.08, 0.86}, {0.03, 0.93}, {0, 1}, 8);
@@ -235,8 +236,8 @@ V2 LeafFrame::toLeaf(V2 p) const {
     return {u, v};
 }
 
-void drawLeaf(Image& im, const std::vector<V2>& outline, const LeafPlace& pl, const LeafLook& lk,
-              double shadowStrength, V2 shadowOff) {
+void drawLeaf(Image& im, const std::vector<V2>& outline, const LeafPlace& pl, const LeafLook& lk, double shadowStrength,
+              V2 shadowOff) {
     LeafFrame fr(pl);
     std::vector<V2> world;
     world.reserve(outline.size());
@@ -275,7 +276,7 @@ void drawLeaf(Image& im, const std::vector<V2>& outline, const LeafPlace& pl, co
             double ang = std::atan2(u * pl.width, (v - 0.12) * pl.length);
             double ph = ang / kPi * lk.veins * 0.5;
             double f = ph - std::round(ph);
-            double r = len(V2{u * pl.width, (v - 0.12) * pl.length});
+            double r = len(V2 {u * pl.width, (v - 0.12) * pl.length});
             double px = f * kPi / (lk.veins * 0.5) * r;
             double taper = smoothstep(0.0, 6.0, r) * smoothstep(0.5, 0.0, r / pl.length);
             vein = std::max(vein, std::exp(-std::pow(px / veinPx, 2)) * taper * 0.8);
@@ -284,11 +285,11 @@ void drawLeaf(Image& im, const std::vector<V2>& outline, const LeafPlace& pl, co
 
         if (lk.chevron > 0) {
             double ch = std::exp(-std::pow((v - 0.32 - au * 0.8) / 0.07, 2)) * smoothstep(0.45, 0.1, au);
-            c = mix(c, Rgb{0.85, 0.92, 0.78}, ch * lk.chevron);
+            c = mix(c, Rgb {0.85, 0.92, 0.78}, ch * lk.chevron);
         }
         if (lk.gloss > 0) {
             double band = std::exp(-std::pow((v - 0.45 + u * 0.9) / 0.16, 2)) * (0.5 + 0.5 * n);
-            c = c + Rgb{0.9, 1.0, 0.85} * (band * lk.gloss * 0.35);
+            c = c + Rgb {0.9, 1.0, 0.85} * (band * lk.gloss * 0.35);
         }
         k *= 1 - lk.edgeDark * smoothstep(4.0, 0.0, -d);
         return c * (k * lk.brightness);
@@ -318,12 +319,12 @@ void putHeaders(std::vector<uint8_t>& o, int w, int h, int bpp, uint32_t palette
     put32(o, offset);
     put32(o, 40);
     put32(o, uint32_t(w));
-    put32(o, uint32_t(h));  // positive height: rows stored bottom-up
+    put32(o, uint32_t(h)); // positive height: rows stored bottom-up
     put16(o, 1);
     put16(o, uint32_t(bpp));
-    put32(o, 0);  // BI_RGB
+    put32(o, 0); // BI_RGB
     put32(o, imageBytes);
-    put32(o, 2835);  // 72 dpi
+    put32(o, 2835); // 72 dpi
     put32(o, 2835);
     put32(o, colours);
     put32(o, 0);
@@ -338,7 +339,7 @@ bool save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) 
 
 uint8_t toByte(double v) { return uint8_t(std::lround(clamp01(v) * 255.0)); }
 
-}  // namespace
+} // namespace
 
 bool writeBmp24(const std::filesystem::path& path, const Image& im) {
     uint32_t row = (uint32_t(im.w) * 3 + 3) & ~3u;
@@ -366,9 +367,9 @@ bool writeBmp8(const std::filesystem::path& path, int w, int h, const std::vecto
     std::vector<uint8_t> o;
     putHeaders(o, w, h, 8, 256 * 4, imageBytes, 256);
     for (uint32_t c : pal) {
-        o.push_back(uint8_t(c));        // B
-        o.push_back(uint8_t(c >> 8));   // G
-        o.push_back(uint8_t(c >> 16));  // R
+        o.push_back(uint8_t(c));       // B
+        o.push_back(uint8_t(c >> 8));  // G
+        o.push_back(uint8_t(c >> 16)); // R
         o.push_back(0);
     }
     for (int y = h - 1; y >= 0; --y) {
@@ -383,7 +384,7 @@ namespace {
 
 uint32_t crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
     static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+        std::array<uint32_t, 256> t {};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
@@ -408,7 +409,7 @@ void putChunk(std::vector<uint8_t>& o, const char type[4], const std::vector<uin
     putBe32(o, crc32(o.data() + start, o.size() - start));
 }
 
-}  // namespace
+} // namespace
 
 bool writePng(const std::filesystem::path& path, const Image& im) {
     // Scanlines, each led by filter type 0.
@@ -424,12 +425,12 @@ bool writePng(const std::filesystem::path& path, const Image& im) {
         }
     }
 
-    std::vector<uint8_t> z{0x78, 0x01};  // deflate, 32 KiB window, no preset dictionary
+    std::vector<uint8_t> z {0x78, 0x01}; // deflate, 32 KiB window, no preset dictionary
     size_t at = 0;
     do {
         size_t n = std::min<size_t>(raw.size() - at, 65535);
         bool last = at + n == raw.size();
-        z.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00 = stored
+        z.push_back(last ? 1 : 0); // BFINAL, BTYPE 00 = stored
         z.push_back(uint8_t(n));
         z.push_back(uint8_t(n >> 8));
         z.push_back(uint8_t(~n));
@@ -437,22 +438,22 @@ bool writePng(const std::filesystem::path& path, const Image& im) {
         z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
         at += n;
     } while (at < raw.size());
-    uint32_t a = 1, b = 0;  // Adler-32 of the uncompressed bytes
+    uint32_t a = 1, b = 0; // Adler-32 of the uncompressed bytes
     for (uint8_t v : raw) {
         a = (a + v) % 65521;
         b = (b + a) % 65521;
     }
     putBe32(z, b << 16 | a);
 
-    std::vector<uint8_t> o{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> o {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;
     putBe32(ihdr, uint32_t(im.w));
     putBe32(ihdr, uint32_t(im.h));
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8 bits, truecolour, deflate, adaptive filtering, no interlace
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8 bits, truecolour, deflate, adaptive filtering, no interlace
     putChunk(o, "IHDR", ihdr);
     putChunk(o, "IDAT", z);
     putChunk(o, "IEND", {});
     return save(path, o);
 }
 
-}  // namespace pg
+} // namespace pg

@@ -29,7 +29,7 @@ inline double cross(V2 a, V2 b) { return a.x * b.y - a.y * b.x; }
 inline double len(V2 a) { return std::sqrt(dot(a, a)); }
 inline V2 normalize(V2 a) {
     double l = len(a);
-    return l > 0 ? a * (1.0 / l) : V2{0, 0};
+    return l > 0 ? a * (1.0 / l) : V2 {0, 0};
 }
 inline V2 perp(V2 a) { return {-a.y, a.x}; }
 inline V2 dir(double ang) { return {std::cos(ang), std::sin(ang)}; }
@@ -94,8 +94,8 @@ private:
 
 uint32_t hash2(int32_t x, int32_t y, uint32_t seed);
 inline double hashUnit(int32_t x, int32_t y, uint32_t seed) { return hash2(x, y, seed) * (1.0 / 4294967296.0); }
-double valueNoise(double x, double y, uint32_t seed);            // [0, 1]
-double fbm(double x, double y, uint32_t seed, int octaves = 4);  // [0, 1], roughly centred on 0.5
+double valueNoise(double x, double y, uint32_t seed);           // [0, 1]
+double fbm(double x, double y, uint32_t seed, int octaves = 4); // [0, 1], roughly centred on 0.5
 
 // ---------------------------------------------------------------- image
 
@@ -123,11 +123,11 @@ inline Box shift(const Image& im, Box b, V2 off, double grow) {
 }
 
 // Paints shade(p, d) wherever sdf(p) < 0, with a soft edge `soft` pixels wide.
-template <class Sdf, class Shade>
+template<class Sdf, class Shade>
 void fill(Image& im, Box b, Sdf&& sdf, Shade&& shade, double opacity = 1.0, double soft = 1.0) {
     for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x) {
-            V2 p{x + 0.5, y + 0.5};
+            V2 p {x + 0.5, y + 0.5};
             double d = sdf(p);
             double a = clamp01(0.5 - d / soft);
             if (a <= 0) continue;
@@ -136,12 +136,12 @@ void fill(Image& im, Box b, Sdf&& sdf, Shade&& shade, double opacity = 1.0, doub
 }
 
 // Darkens under a shape displaced by `off`; used for drop shadows that give depth.
-template <class Sdf>
+template<class Sdf>
 void shadow(Image& im, Box b, Sdf&& sdf, V2 off, double soft, double strength) {
     Box sb = shift(im, b, off, soft);
     for (int y = sb.y0; y < sb.y1; ++y)
         for (int x = sb.x0; x < sb.x1; ++x) {
-            V2 p{x + 0.5 - off.x, y + 0.5 - off.y};
+            V2 p {x + 0.5 - off.x, y + 0.5 - off.y};
             double a = smoothstep(soft, -soft, sdf(p));
             if (a <= 0) continue;
             im.at(x, y) = im.at(x, y) * (1 - strength * a);
@@ -155,7 +155,7 @@ inline double circleSdf(V2 p, V2 c, double r) { return len(p - c) - r; }
 class Polygon {
 public:
     explicit Polygon(std::vector<V2> pts);
-    double sdf(V2 p) const;  // negative inside
+    double sdf(V2 p) const; // negative inside
     Box box(const Image& im, double pad) const;
     const std::vector<V2>& points() const { return v_; }
 
@@ -165,7 +165,7 @@ private:
 };
 
 V2 bezier3(V2 a, V2 b, V2 c, V2 d, double t);
-void appendBezier3(std::vector<V2>& out, V2 a, V2 b, V2 c, V2 d, int n);  // skips the first point
+void appendBezier3(std::vector<V2>& out, V2 a, V2 b, V2 c, V2 d, int n); // skips the first point
 std::vector<V2> catmullRom(const std::vector<V2>& ctrl, int perSegment);
 
 // A polyline with a half-width at each point.
@@ -183,7 +183,7 @@ struct StrokeField {
 };
 StrokeField strokeField(const Image& im, const std::vector<StrokePt>& pts, V2 offset = {}, double pad = 2);
 
-template <class Shade>
+template<class Shade>
 void paintStroke(Image& im, const StrokeField& f, Shade&& shade, double opacity = 1.0, double soft = 1.0) {
     int bw = f.box.x1 - f.box.x0;
     for (int y = f.box.y0; y < f.box.y1; ++y)
@@ -191,7 +191,7 @@ void paintStroke(Image& im, const StrokeField& f, Shade&& shade, double opacity 
             size_t i = size_t(y - f.box.y0) * size_t(bw) + size_t(x - f.box.x0);
             double a = clamp01(0.5 - f.d[i] / soft);
             if (a <= 0) continue;
-            im.blend(x, y, shade(V2{x + 0.5, y + 0.5}, f.t[i], f.s[i]), a * opacity);
+            im.blend(x, y, shade(V2 {x + 0.5, y + 0.5}, f.t[i], f.s[i]), a * opacity);
         }
 }
 void shadowStroke(Image& im, const std::vector<StrokePt>& pts, V2 off, double soft, double strength);
@@ -206,17 +206,17 @@ std::vector<V2> outlineFromWidth(const std::function<double(double v, int side)>
 enum class Venation { Pinnate, Parallel, Palmate, None };
 
 struct LeafLook {
-    Rgb base{0.3, 0.55, 0.2};
-    Rgb tip{0.4, 0.6, 0.25};
-    Rgb vein{0.55, 0.75, 0.4};
+    Rgb base {0.3, 0.55, 0.2};
+    Rgb tip {0.4, 0.6, 0.25};
+    Rgb vein {0.55, 0.75, 0.4};
     Venation venation = Venation::Pinnate;
     double veinStrength = 0.4;
     int veins = 6;
-    double veinSlope = 1.2;  // how steeply side veins climb toward the tip
-    double midrib = 1.2;     // midrib half-width in pixels
-    double fold = 0.08;      // brightness split between the two halves
+    double veinSlope = 1.2; // how steeply side veins climb toward the tip
+    double midrib = 1.2;    // midrib half-width in pixels
+    double fold = 0.08;     // brightness split between the two halves
     double gloss = 0.0;
-    double chevron = 0.0;    // pale V mark, as on clover
+    double chevron = 0.0; // pale V mark, as on clover
     double edgeDark = 0.15;
     double brightness = 1.0;
     uint32_t seed = 1;
@@ -224,10 +224,10 @@ struct LeafLook {
 
 struct LeafPlace {
     V2 base;
-    double angle = 0;   // direction from stalk to tip
+    double angle = 0; // direction from stalk to tip
     double length = 50;
-    double width = 30;  // pixels per unit of u
-    double bend = 0;    // parabolic sideways bend of the tip, in lengths
+    double width = 30; // pixels per unit of u
+    double bend = 0;   // parabolic sideways bend of the tip, in lengths
 };
 
 struct LeafFrame {
@@ -254,10 +254,10 @@ bool writePng(const std::filesystem::path& path, const Image& im);
 
 // ---------------------------------------------------------------- the pictures
 
-Image drawMorningGlory();  // 512 x 512
-Image drawUnripePears();   // 640 x 480
-Image drawWildGreens();    // 512 x 512
-Image drawIcon(int size);  // size x size, 16..256
+Image drawMorningGlory(); // 512 x 512
+Image drawUnripePears();  // 640 x 480
+Image drawWildGreens();   // 512 x 512
+Image drawIcon(int size); // size x size, 16..256
 bool writeIconBmp(const std::filesystem::path& path, int size);
 
-}  // namespace pg
+} // namespace pg

@@ -25,12 +25,13 @@ void orchard(Image& im) {
     Rng rng(41);
     const Rgb tints[] = {rgb8(255, 252, 220), rgb8(232, 246, 200), rgb8(255, 255, 255), rgb8(200, 226, 150)};
     for (int i = 0; i < 44; ++i) {
-        V2 c{rng.range(0, W), rng.range(0, H)};
+        V2 c {rng.range(0, W), rng.range(0, H)};
         double r = rng.range(6, 28);
         Rgb col = tints[rng.below(4)];
         double op = rng.range(0.1, 0.3);
-        fill(im, circleBox(im, c, r + 4), [&](V2 p) { return circleSdf(p, c, r); },
-             [&](V2, double d) { return col * (1 + 0.08 * smoothstep(-5, 0, d)); }, op, 2.5);
+        fill(
+            im, circleBox(im, c, r + 4), [&](V2 p) { return circleSdf(p, c, r); },
+            [&](V2, double d) { return col * (1 + 0.08 * smoothstep(-5, 0, d)); }, op, 2.5);
     }
 
     // Out-of-focus boughs of the next trees, so no part of the sky is empty.
@@ -43,9 +44,12 @@ void orchard(Image& im) {
         std::vector<StrokePt> pts;
         for (size_t i = 0; i < bough.size(); ++i) pts.push_back({bough[i], mixd(7, 3, double(i) / (bough.size() - 1))});
         StrokeField f = strokeField(im, pts, {}, 6);
-        paintStroke(im, f, [](V2, double, double s) { return rgb8(104, 94, 78) * (0.8 + 0.2 * std::sqrt(std::max(0.0, 1 - s * s))); },
-                    0.55, 4);
-        auto oval = outlineFromWidth([](double v, int) { return 0.5 * std::sqrt(v) * std::pow(1 - v, 0.8) / 0.42; }, 30);
+        paintStroke(
+            im, f,
+            [](V2, double, double s) { return rgb8(104, 94, 78) * (0.8 + 0.2 * std::sqrt(std::max(0.0, 1 - s * s))); },
+            0.55, 4);
+        auto oval =
+            outlineFromWidth([](double v, int) { return 0.5 * std::sqrt(v) * std::pow(1 - v, 0.8) / 0.42; }, 30);
         for (int k = 0; k < 9; ++k) {
             V2 node = bough[size_t(rng.below(int(bough.size())))];
             double len0 = rng.range(45, 80);
@@ -54,31 +58,35 @@ void orchard(Image& im) {
             for (V2 q : oval) w.push_back(fr.toWorld(q));
             Polygon poly(w);
             Rgb col = hsv(rng.range(0.22, 0.3), rng.range(0.4, 0.6), rng.range(0.38, 0.58));
-            fill(im, poly.box(im, 6), [&](V2 p) { return poly.sdf(p); },
-                 [&](V2 p, double) { return col * (0.9 + 0.2 * valueNoise(p.x / 12.0, p.y / 12.0, 405)); }, rng.range(0.45, 0.65),
-                 4.5);
+            fill(
+                im, poly.box(im, 6), [&](V2 p) { return poly.sdf(p); },
+                [&](V2 p, double) { return col * (0.9 + 0.2 * valueNoise(p.x / 12.0, p.y / 12.0, 405)); },
+                rng.range(0.45, 0.65), 4.5);
         }
     }
 
     // Meadow grass, out of focus, along the bottom edge.
     for (int i = 0; i < 170; ++i) {
-        V2 root{rng.range(-10, W + 10), H + 6.0};
+        V2 root {rng.range(-10, W + 10), H + 6.0};
         double h = rng.range(20, 110) * rng.range(0.5, 1.0), lean = rng.sym(0.6);
-        std::vector<V2> c{root, root + V2{lean * h * 0.3, -h * 0.5}, root + V2{lean * h, -h}};
+        std::vector<V2> c {root, root + V2 {lean * h * 0.3, -h * 0.5}, root + V2 {lean * h, -h}};
         std::vector<StrokePt> blade;
         auto pts = catmullRom(c, 8);
         for (size_t k = 0; k < pts.size(); ++k) blade.push_back({pts[k], mixd(2.6, 0.6, double(k) / (pts.size() - 1))});
         Rgb col = hsv(rng.range(0.2, 0.3), rng.range(0.4, 0.6), rng.range(0.45, 0.75));
         StrokeField f = strokeField(im, blade);
-        paintStroke(im, f, [&](V2, double t, double) { return col * (0.8 + 0.3 * t); }, rng.range(0.35, 0.6));
+        paintStroke(
+            im, f, [&](V2, double t, double) { return col * (0.8 + 0.3 * t); }, rng.range(0.35, 0.6));
     }
     // Daisies and buttercups in the grass.
     for (int i = 0; i < 30; ++i) {
-        V2 c{rng.range(0, W), rng.range(H - 60, H - 5)};
+        V2 c {rng.range(0, W), rng.range(H - 60, H - 5)};
         double r = rng.range(2, 4.5);
         Rgb col = rng.chance(0.6) ? rgb8(252, 252, 240) : rgb8(250, 220, 70);
-        fill(im, circleBox(im, c, r + 3), [&](V2 p) { return circleSdf(p, c, r); },
-             [&](V2 p, double) { return mix(col, rgb8(230, 190, 40), smoothstep(r * 0.5, 0.0, len(p - c))); }, 0.85, 1.5);
+        fill(
+            im, circleBox(im, c, r + 3), [&](V2 p) { return circleSdf(p, c, r); },
+            [&](V2 p, double) { return mix(col, rgb8(230, 190, 40), smoothstep(r * 0.5, 0.0, len(p - c))); }, 0.85,
+            1.5);
     }
 }
 
@@ -123,7 +131,7 @@ struct Pear {
     V2 top() const { return c2() + up() * (R2() - 2); }
     // Two circles fused with a fillet give the waist of a pear.
     double blobSdf(double across, double axial) const {
-        return smin(len(V2{across, axial}) - R1, len(V2{across, axial - gap()}) - R2(), R2() * 0.9);
+        return smin(len(V2 {across, axial}) - R1, len(V2 {across, axial - gap()}) - R2(), R2() * 0.9);
     }
 };
 
@@ -191,7 +199,7 @@ void drawPear(Image& im, const Pear& pr) {
         Rgb c = mix(pr.dark, pr.light, clamp01(0.15 + 0.9 * diff));
         c = mix(c, rgb8(206, 206, 92), 0.3 * smoothstep(0.45, 0.75, fbm(la / 30.0, lu / 30.0, pr.seed, 4)));
         c = c * (0.95 + 0.1 * valueNoise(la / 3.0, lu / 22.0, pr.seed + 1));
-        c = c + rgb8(16, 24, 6) * std::max(0.0, ny);  // light bounced up from the grass
+        c = c + rgb8(16, 24, 6) * std::max(0.0, ny); // light bounced up from the grass
 
         // Lenticels: tiny pale dots, fewer where the skin turns away from us.
         double dots = 0;
@@ -200,9 +208,9 @@ void drawPear(Image& im, const Pear& pr) {
         for (int j = cj - 1; j <= cj + 1; ++j)
             for (int i = ci - 1; i <= ci + 1; ++i) {
                 uint32_t h = hash2(i, j, pr.seed + 7);
-                V2 centre{(i + (h & 255) / 255.0) * 7.0, (j + ((h >> 8) & 255) / 255.0) * 7.0};
+                V2 centre {(i + (h & 255) / 255.0) * 7.0, (j + ((h >> 8) & 255) / 255.0) * 7.0};
                 double rad = 0.55 + 0.8 * ((h >> 16) & 255) / 255.0;
-                double cov = clamp01(0.5 - (len(V2{la, lu} - centre) - rad));
+                double cov = clamp01(0.5 - (len(V2 {la, lu} - centre) - rad));
                 if (cov > dots) {
                     dots = cov;
                     darkDot = ((h >> 24) & 7) == 0;
@@ -212,7 +220,8 @@ void drawPear(Image& im, const Pear& pr) {
 
         // Russet round the stalk and the dried calyx at the bottom.
         double dt = len(p - top) / pr.R2();
-        c = mix(c, rgb8(142, 124, 62), smoothstep(0.5, 0.12, dt) * (0.45 + 0.4 * fbm(p.x / 4.0, p.y / 4.0, pr.seed + 3, 2)));
+        c = mix(c, rgb8(142, 124, 62),
+                smoothstep(0.5, 0.12, dt) * (0.45 + 0.4 * fbm(p.x / 4.0, p.y / 4.0, pr.seed + 3, 2)));
         c = mix(c, rgb8(70, 56, 32), smoothstep(6.0, 2.5, len(p - bottom)) * 0.85);
 
         double shine = std::max(0.0, nx * hx + ny * hy + nz * hz);
@@ -236,9 +245,11 @@ void drawPearLeaf(Image& im, V2 node, double angle, double length, uint32_t seed
     Rng rng(seed);
     V2 ad = dir(angle);
     V2 base = node + ad * (length * 0.14);
-    std::vector<StrokePt> stalk{{node, 2.2}, {lerp(node, base, 0.5) + perp(ad) * 1.5, 1.9}, {base, 1.6}};
+    std::vector<StrokePt> stalk {{node, 2.2}, {lerp(node, base, 0.5) + perp(ad) * 1.5, 1.9}, {base, 1.6}};
     StrokeField f = strokeField(im, stalk);
-    paintStroke(im, f, [](V2, double, double s) { return rgb8(96, 110, 48) * (0.7 + 0.3 * std::sqrt(std::max(0.0, 1 - s * s))); });
+    paintStroke(im, f, [](V2, double, double s) {
+        return rgb8(96, 110, 48) * (0.7 + 0.3 * std::sqrt(std::max(0.0, 1 - s * s)));
+    });
 
     LeafLook lk;
     double hue = rng.range(0.24, 0.3);
@@ -250,11 +261,11 @@ void drawPearLeaf(Image& im, V2 node, double angle, double length, uint32_t seed
     lk.gloss = 0.55;
     lk.fold = 0.12;
     lk.seed = seed;
-    LeafPlace pl{base, angle, length, length * 0.52, rng.sym(0.12)};
+    LeafPlace pl {base, angle, length, length * 0.52, rng.sym(0.12)};
     drawLeaf(im, outlinePearLeaf(), pl, lk, 0.3, {6, 7});
 }
 
-}  // namespace
+} // namespace
 
 Image drawUnripePears() {
     Image im(W, H);
@@ -263,7 +274,8 @@ Image drawUnripePears() {
 
     std::vector<V2> branch = catmullRom({{-20, 74}, {120, 104}, {260, 92}, {380, 70}, {520, 58}, {660, 86}}, 18);
     std::vector<StrokePt> limb;
-    for (size_t i = 0; i < branch.size(); ++i) limb.push_back({branch[i], mixd(16, 9, double(i) / (branch.size() - 1))});
+    for (size_t i = 0; i < branch.size(); ++i)
+        limb.push_back({branch[i], mixd(16, 9, double(i) / (branch.size() - 1))});
     // A side shoot going up and right.
     std::vector<V2> shoot = catmullRom({{430, 68}, {470, 40}, {520, 22}, {600, -10}}, 12);
     std::vector<StrokePt> shootS;
@@ -304,7 +316,7 @@ Image drawUnripePears() {
     for (const Pear& p : pears) {
         // Fruit spur on the branch, then the stalk down to the pear.
         V2 onBranch = nearestAtX(branch, p.top().x + 10 * std::sin(p.seed * 1.3));
-        V2 spurTip = onBranch + V2{std::sin(p.seed * 2.1) * 8, 22};
+        V2 spurTip = onBranch + V2 {std::sin(p.seed * 2.1) * 8, 22};
         drawBark(im, {{onBranch, 7}, {lerp(onBranch, spurTip, 0.5), 5.5}, {spurTip, 4.2}}, p.seed, 0.2);
         drawPear(im, p);
         V2 top = p.top();
@@ -319,7 +331,8 @@ Image drawUnripePears() {
         StrokeField f = strokeField(im, stalk);
         paintStroke(im, f, [&](V2 q, double t, double s) {
             Rgb col = mix(rgb8(120, 130, 52), rgb8(112, 86, 52), smoothstep(0.2, 0.9, t));
-            double k = 0.55 + 0.45 * std::sqrt(std::max(0.0, 1 - s * s)) + 0.2 * std::exp(-std::pow((s + 0.4) / 0.3, 2));
+            double k =
+                0.55 + 0.45 * std::sqrt(std::max(0.0, 1 - s * s)) + 0.2 * std::exp(-std::pow((s + 0.4) / 0.3, 2));
             return col * (k * (0.92 + 0.16 * valueNoise(q.x / 2.0, q.y / 2.0, p.seed)));
         });
     }
@@ -330,4 +343,4 @@ Image drawUnripePears() {
     return im;
 }
 
-}  // namespace pg
+} // namespace pg

@@ -34,7 +34,7 @@ void basket(Image& im) {
                 Rgb straw = mix(rgb8(150, 108, 58), rgb8(206, 164, 98), fbm(x / 9.0, y / 3.0, 502, 3));
                 double k = 0.35 + 0.75 * pillow;
                 k *= 0.92 + 0.16 * valueNoise(x / 1.5, w / 6.0, 503);
-                k *= 1 - 0.35 * smoothstep(40, 0, w);  // greens overhang and shade the top rows
+                k *= 1 - 0.35 * smoothstep(40, 0, w); // greens overhang and shade the top rows
                 c = straw * k;
             }
             im.at(x, y) = c;
@@ -102,7 +102,7 @@ std::vector<V2> goosefootOutline() {
 std::vector<V2> crenateHeart() {
     std::vector<V2> h = outlineHeart(1.25);
     for (size_t i = 0; i < h.size(); ++i) {
-        V2 c{0, 0.35};
+        V2 c {0, 0.35};
         h[i] = c + (h[i] - c) * (1 + 0.035 * std::fabs(std::sin(double(i) * 0.9)));
     }
     return h;
@@ -110,7 +110,7 @@ std::vector<V2> crenateHeart() {
 
 std::vector<V2> cloverLeaflet() {
     std::vector<V2> h = outlineHeart(0.8);
-    for (V2& p : h) p.y = 1 - p.y;  // notch at the far end, point at the stalk
+    for (V2& p : h) p.y = 1 - p.y; // notch at the far end, point at the stalk
     return h;
 }
 
@@ -129,7 +129,7 @@ void drawStem(Image& im, const std::vector<V2>& path, double w0, double w1, Rgb 
 }
 
 std::vector<V2> curvedPath(V2 a, double ang, double length, double curl, int n = 10) {
-    std::vector<V2> out{a};
+    std::vector<V2> out {a};
     V2 p = a;
     for (int i = 1; i <= n; ++i) {
         ang += curl / n;
@@ -152,9 +152,9 @@ LeafLook greenLook(Rng& rng, double hue0, double hue1, double sat0, double sat1,
 enum class Kind { Dandelion, Plantain, Violet, Clover, Blade, Ramsons, Pinnate, Goosefoot, Stalk };
 
 Kind pickKind(Rng& rng) {
-    static const std::pair<Kind, int> weights[] = {
-        {Kind::Dandelion, 18}, {Kind::Plantain, 13}, {Kind::Violet, 11}, {Kind::Clover, 12}, {Kind::Blade, 10},
-        {Kind::Ramsons, 10},   {Kind::Pinnate, 11},  {Kind::Goosefoot, 11}, {Kind::Stalk, 6}};
+    static const std::pair<Kind, int> weights[] = {{Kind::Dandelion, 18}, {Kind::Plantain, 13},  {Kind::Violet, 11},
+                                                   {Kind::Clover, 12},    {Kind::Blade, 10},     {Kind::Ramsons, 10},
+                                                   {Kind::Pinnate, 11},   {Kind::Goosefoot, 11}, {Kind::Stalk, 6}};
     int total = 0;
     for (auto& w : weights) total += w.second;
     int r = rng.below(total);
@@ -167,152 +167,154 @@ Kind pickKind(Rng& rng) {
 
 void drawGreen(Image& im, Rng& rng, Kind kind, V2 at, double ang, double depth) {
     const double sh = 0.38;
-    const V2 so{4, 5};
+    const V2 so {4, 5};
     switch (kind) {
-        case Kind::Dandelion: {
-            LeafLook lk = greenLook(rng, 0.25, 0.3, 0.6, 0.78, 0.38, 0.6);
-            // Many dandelions have a reddish midrib.
-            lk.vein = mix(lk.base, rng.chance(0.4) ? rgb8(196, 96, 96) : rgb8(226, 214, 196), 0.7);
-            lk.midrib = 2.2;
-            lk.veins = 6;
-            lk.veinSlope = 1.0;
-            lk.brightness = depth;
-            double L = rng.range(95, 160);
-            drawLeaf(im, dandelionOutline(rng), {at, ang, L, L * 0.36, rng.sym(0.12)}, lk, sh, so);
-            break;
+    case Kind::Dandelion: {
+        LeafLook lk = greenLook(rng, 0.25, 0.3, 0.6, 0.78, 0.38, 0.6);
+        // Many dandelions have a reddish midrib.
+        lk.vein = mix(lk.base, rng.chance(0.4) ? rgb8(196, 96, 96) : rgb8(226, 214, 196), 0.7);
+        lk.midrib = 2.2;
+        lk.veins = 6;
+        lk.veinSlope = 1.0;
+        lk.brightness = depth;
+        double L = rng.range(95, 160);
+        drawLeaf(im, dandelionOutline(rng), {at, ang, L, L * 0.36, rng.sym(0.12)}, lk, sh, so);
+        break;
+    }
+    case Kind::Plantain: {
+        LeafLook lk = greenLook(rng, 0.2, 0.26, 0.5, 0.66, 0.42, 0.6);
+        lk.venation = Venation::Parallel;
+        lk.veins = 5;
+        lk.veinStrength = 0.32;
+        lk.midrib = 1.6;
+        lk.brightness = depth;
+        double L = rng.range(60, 100);
+        V2 base = at + dir(ang) * (L * 0.45);
+        drawStem(im, curvedPath(at, ang, L * 0.45, rng.sym(0.3), 6), 3.2, 2.6, lk.base * 1.25 * depth, sh);
+        drawLeaf(im, ovalOutline(0.02, 9), {base, ang, L, L * 0.62, rng.sym(0.08)}, lk, sh, so);
+        break;
+    }
+    case Kind::Violet: {
+        LeafLook lk = greenLook(rng, 0.29, 0.36, 0.55, 0.72, 0.32, 0.5);
+        lk.venation = Venation::Palmate;
+        lk.veins = 7;
+        lk.gloss = 0.3;
+        lk.brightness = depth;
+        double L = rng.range(45, 75);
+        V2 base = at + dir(ang) * (L * 0.6);
+        drawStem(im, curvedPath(at, ang, L * 0.6, rng.sym(0.4), 6), 1.8, 1.5, lk.base * 1.3 * depth, sh);
+        drawLeaf(im, crenateHeart(), {base, ang, L, L * 1.05, rng.sym(0.06)}, lk, sh, so);
+        break;
+    }
+    case Kind::Clover: {
+        LeafLook lk = greenLook(rng, 0.27, 0.33, 0.55, 0.7, 0.4, 0.58);
+        lk.venation = Venation::Pinnate;
+        lk.veins = 7;
+        lk.veinSlope = 0.4;
+        lk.veinStrength = 0.3;
+        lk.chevron = rng.range(0.35, 0.7);
+        lk.brightness = depth;
+        double stalk = rng.range(25, 50), L = rng.range(17, 27);
+        auto path = curvedPath(at, ang, stalk, rng.sym(0.5), 8);
+        drawStem(im, path, 1.6, 1.3, rgb8(150, 178, 110) * depth, sh);
+        V2 hub = path.back();
+        V2 dd = normalize(path.back() - path[path.size() - 2]);
+        double a0 = std::atan2(dd.y, dd.x);
+        auto leaflet = cloverLeaflet();
+        for (double da : {-1.95, 0.0, 1.95}) {
+            lk.seed += 3;
+            drawLeaf(im, leaflet, {hub, a0 + da + rng.sym(0.15), L, L * 0.95, 0}, lk, sh * 0.8, {3, 4});
         }
-        case Kind::Plantain: {
-            LeafLook lk = greenLook(rng, 0.2, 0.26, 0.5, 0.66, 0.42, 0.6);
-            lk.venation = Venation::Parallel;
-            lk.veins = 5;
-            lk.veinStrength = 0.32;
-            lk.midrib = 1.6;
-            lk.brightness = depth;
-            double L = rng.range(60, 100);
-            V2 base = at + dir(ang) * (L * 0.45);
-            drawStem(im, curvedPath(at, ang, L * 0.45, rng.sym(0.3), 6), 3.2, 2.6, lk.base * 1.25 * depth, sh);
-            drawLeaf(im, ovalOutline(0.02, 9), {base, ang, L, L * 0.62, rng.sym(0.08)}, lk, sh, so);
-            break;
-        }
-        case Kind::Violet: {
-            LeafLook lk = greenLook(rng, 0.29, 0.36, 0.55, 0.72, 0.32, 0.5);
-            lk.venation = Venation::Palmate;
-            lk.veins = 7;
-            lk.gloss = 0.3;
-            lk.brightness = depth;
-            double L = rng.range(45, 75);
-            V2 base = at + dir(ang) * (L * 0.6);
-            drawStem(im, curvedPath(at, ang, L * 0.6, rng.sym(0.4), 6), 1.8, 1.5, lk.base * 1.3 * depth, sh);
-            drawLeaf(im, crenateHeart(), {base, ang, L, L * 1.05, rng.sym(0.06)}, lk, sh, so);
-            break;
-        }
-        case Kind::Clover: {
-            LeafLook lk = greenLook(rng, 0.27, 0.33, 0.55, 0.7, 0.4, 0.58);
-            lk.venation = Venation::Pinnate;
-            lk.veins = 7;
-            lk.veinSlope = 0.4;
-            lk.veinStrength = 0.3;
-            lk.chevron = rng.range(0.35, 0.7);
-            lk.brightness = depth;
-            double stalk = rng.range(25, 50), L = rng.range(17, 27);
-            auto path = curvedPath(at, ang, stalk, rng.sym(0.5), 8);
-            drawStem(im, path, 1.6, 1.3, rgb8(150, 178, 110) * depth, sh);
-            V2 hub = path.back();
-            V2 dd = normalize(path.back() - path[path.size() - 2]);
-            double a0 = std::atan2(dd.y, dd.x);
-            auto leaflet = cloverLeaflet();
-            for (double da : {-1.95, 0.0, 1.95}) {
-                lk.seed += 3;
-                drawLeaf(im, leaflet, {hub, a0 + da + rng.sym(0.15), L, L * 0.95, 0}, lk, sh * 0.8, {3, 4});
+        break;
+    }
+    case Kind::Blade: {
+        LeafLook lk = greenLook(rng, 0.22, 0.3, 0.55, 0.75, 0.45, 0.66);
+        lk.venation = Venation::Parallel;
+        lk.veins = 4;
+        lk.midrib = 0.8;
+        lk.fold = 0.2;
+        lk.brightness = depth;
+        double L = rng.range(120, 210);
+        drawLeaf(im, bladeOutline(rng.range(0.4, 0.8)), {at, ang, L, L * rng.range(0.05, 0.08), rng.sym(0.18)}, lk, sh,
+                 so);
+        break;
+    }
+    case Kind::Ramsons: {
+        LeafLook lk = greenLook(rng, 0.3, 0.35, 0.6, 0.76, 0.45, 0.64);
+        lk.venation = Venation::Parallel;
+        lk.veins = 9;
+        lk.veinStrength = 0.25;
+        lk.gloss = 0.6;
+        lk.fold = 0.14;
+        lk.brightness = depth;
+        double L = rng.range(100, 150);
+        drawStem(im, curvedPath(at - dir(ang) * 30.0, ang, 32, 0, 4), 2.4, 2.2, rgb8(168, 196, 140) * depth, sh);
+        drawLeaf(im, broadBladeOutline(), {at, ang, L, L * rng.range(0.26, 0.34), rng.sym(0.12)}, lk, sh, so);
+        break;
+    }
+    case Kind::Pinnate: {
+        LeafLook lk = greenLook(rng, 0.3, 0.4, 0.4, 0.6, 0.32, 0.5);
+        lk.venation = Venation::None;
+        lk.midrib = 0.9;
+        lk.veinStrength = 0.5;
+        lk.brightness = depth;
+        double L = rng.range(70, 120);
+        double curl = rng.sym(0.6);
+        auto path = curvedPath(at, ang, L, curl, 12);
+        drawStem(im, path, 2.2, 1.0, lk.base * 1.2 * depth, sh);
+        auto lance = outlineFromWidth(
+            [](double v, int side) {
+                double t = v * 4 + (side > 0 ? 0 : 0.5);
+                t -= std::floor(t);
+                return 0.5 * std::pow(std::sin(kPi * std::pow(v, 0.7)), 0.8) * (0.75 + 0.25 * t);
+            },
+            60);
+        int pairs = 3 + rng.below(3);
+        for (int i = 1; i <= pairs; ++i) {
+            double f = double(i) / (pairs + 1);
+            size_t k = std::min(path.size() - 2, size_t(f * (path.size() - 1)));
+            V2 p = path[k];
+            V2 d = normalize(path[k + 1] - path[k]);
+            double a = std::atan2(d.y, d.x);
+            double ll = L * 0.4 * (1.1 - 0.6 * f);
+            for (int side : {-1, 1}) {
+                lk.seed += 5;
+                drawLeaf(im, lance, {p, a + side * 0.9, ll, ll * 0.46, side * 0.06}, lk, sh * 0.6, {2, 3});
             }
-            break;
         }
-        case Kind::Blade: {
-            LeafLook lk = greenLook(rng, 0.22, 0.3, 0.55, 0.75, 0.45, 0.66);
-            lk.venation = Venation::Parallel;
-            lk.veins = 4;
-            lk.midrib = 0.8;
-            lk.fold = 0.2;
-            lk.brightness = depth;
-            double L = rng.range(120, 210);
-            drawLeaf(im, bladeOutline(rng.range(0.4, 0.8)), {at, ang, L, L * rng.range(0.05, 0.08), rng.sym(0.18)}, lk, sh,
-                     so);
-            break;
-        }
-        case Kind::Ramsons: {
-            LeafLook lk = greenLook(rng, 0.3, 0.35, 0.6, 0.76, 0.45, 0.64);
-            lk.venation = Venation::Parallel;
-            lk.veins = 9;
-            lk.veinStrength = 0.25;
-            lk.gloss = 0.6;
-            lk.fold = 0.14;
-            lk.brightness = depth;
-            double L = rng.range(100, 150);
-            drawStem(im, curvedPath(at - dir(ang) * 30.0, ang, 32, 0, 4), 2.4, 2.2, rgb8(168, 196, 140) * depth, sh);
-            drawLeaf(im, broadBladeOutline(), {at, ang, L, L * rng.range(0.26, 0.34), rng.sym(0.12)}, lk, sh, so);
-            break;
-        }
-        case Kind::Pinnate: {
-            LeafLook lk = greenLook(rng, 0.3, 0.4, 0.4, 0.6, 0.32, 0.5);
-            lk.venation = Venation::None;
-            lk.midrib = 0.9;
-            lk.veinStrength = 0.5;
-            lk.brightness = depth;
-            double L = rng.range(70, 120);
-            double curl = rng.sym(0.6);
-            auto path = curvedPath(at, ang, L, curl, 12);
-            drawStem(im, path, 2.2, 1.0, lk.base * 1.2 * depth, sh);
-            auto lance = outlineFromWidth(
-                [](double v, int side) {
-                    double t = v * 4 + (side > 0 ? 0 : 0.5);
-                    t -= std::floor(t);
-                    return 0.5 * std::pow(std::sin(kPi * std::pow(v, 0.7)), 0.8) * (0.75 + 0.25 * t);
-                },
-                60);
-            int pairs = 3 + rng.below(3);
-            for (int i = 1; i <= pairs; ++i) {
-                double f = double(i) / (pairs + 1);
-                size_t k = std::min(path.size() - 2, size_t(f * (path.size() - 1)));
-                V2 p = path[k];
-                V2 d = normalize(path[k + 1] - path[k]);
-                double a = std::atan2(d.y, d.x);
-                double ll = L * 0.4 * (1.1 - 0.6 * f);
-                for (int side : {-1, 1}) {
-                    lk.seed += 5;
-                    drawLeaf(im, lance, {p, a + side * 0.9, ll, ll * 0.46, side * 0.06}, lk, sh * 0.6, {2, 3});
-                }
-            }
-            V2 d = normalize(path.back() - path[path.size() - 2]);
-            drawLeaf(im, lance, {path.back(), std::atan2(d.y, d.x), L * 0.28, L * 0.13, 0}, lk, sh * 0.6, {2, 3});
-            break;
-        }
-        case Kind::Goosefoot: {
-            LeafLook lk = greenLook(rng, 0.24, 0.3, 0.28, 0.42, 0.48, 0.62);
-            lk.base = mix(lk.base, rgb8(200, 214, 196), 0.25);  // mealy bloom near the stalk
-            lk.veins = 5;
-            lk.veinSlope = 0.8;
-            lk.brightness = depth;
-            double L = rng.range(50, 85);
-            V2 base = at + dir(ang) * (L * 0.3);
-            drawStem(im, curvedPath(at, ang, L * 0.3, rng.sym(0.3), 5), 2.0, 1.6, rgb8(170, 120, 120) * depth, sh);
-            drawLeaf(im, goosefootOutline(), {base, ang, L, L * 0.78, rng.sym(0.08)}, lk, sh, so);
-            break;
-        }
-        case Kind::Stalk: {
-            Rgb c = rng.chance(0.5) ? rgb8(150, 84, 90) : rgb8(140, 170, 96);
-            drawStem(im, curvedPath(at, ang, rng.range(70, 140), rng.sym(0.8), 14), rng.range(2.2, 3.4), 1.4, c * depth, sh);
-            break;
-        }
+        V2 d = normalize(path.back() - path[path.size() - 2]);
+        drawLeaf(im, lance, {path.back(), std::atan2(d.y, d.x), L * 0.28, L * 0.13, 0}, lk, sh * 0.6, {2, 3});
+        break;
+    }
+    case Kind::Goosefoot: {
+        LeafLook lk = greenLook(rng, 0.24, 0.3, 0.28, 0.42, 0.48, 0.62);
+        lk.base = mix(lk.base, rgb8(200, 214, 196), 0.25); // mealy bloom near the stalk
+        lk.veins = 5;
+        lk.veinSlope = 0.8;
+        lk.brightness = depth;
+        double L = rng.range(50, 85);
+        V2 base = at + dir(ang) * (L * 0.3);
+        drawStem(im, curvedPath(at, ang, L * 0.3, rng.sym(0.3), 5), 2.0, 1.6, rgb8(170, 120, 120) * depth, sh);
+        drawLeaf(im, goosefootOutline(), {base, ang, L, L * 0.78, rng.sym(0.08)}, lk, sh, so);
+        break;
+    }
+    case Kind::Stalk: {
+        Rgb c = rng.chance(0.5) ? rgb8(150, 84, 90) : rgb8(140, 170, 96);
+        drawStem(im, curvedPath(at, ang, rng.range(70, 140), rng.sym(0.8), 14), rng.range(2.2, 3.4), 1.4, c * depth,
+                 sh);
+        break;
+    }
     }
 }
 
 // Round flower head seen at an angle, with `petals` scalloped around its edge.
-template <class Colour>
-void drawFlowerHead(Image& im, V2 c, double R, double rot, double squash, int petals, double depthOfCut, Colour&& colour) {
+template<class Colour>
+void drawFlowerHead(Image& im, V2 c, double R, double rot, double squash, int petals, double depthOfCut,
+                    Colour&& colour) {
     V2 ex = dir(rot), ey = perp(ex);
     auto local = [&](V2 p) {
         V2 r = p - c;
-        return V2{dot(r, ex), dot(r, ey) / squash};
+        return V2 {dot(r, ex), dot(r, ey) / squash};
     };
     auto edge = [&](double th) {
         return R * (1 - depthOfCut * (1 - std::pow(std::fabs(std::cos(petals * th * 0.5)), 0.6)));
@@ -332,13 +334,15 @@ void drawFlowerHead(Image& im, V2 c, double R, double rot, double squash, int pe
 }
 
 void drawDandelionFlower(Image& im, Rng& rng, V2 c, double R) {
-    auto lance = outlineFromWidth([](double v, int) { return 0.5 * std::pow(std::sin(kPi * std::pow(v, 0.6)), 0.8); }, 24);
+    auto lance =
+        outlineFromWidth([](double v, int) { return 0.5 * std::pow(std::sin(kPi * std::pow(v, 0.6)), 0.8); }, 24);
     LeafLook bract;
     bract.base = rgb8(70, 116, 48);
     bract.tip = rgb8(96, 140, 60);
     bract.venation = Venation::None;
     for (int i = 0; i < 10; ++i)
-        drawLeaf(im, lance, {c, i * 0.63 + rng.sym(0.2), R * rng.range(1.05, 1.25), R * 0.22, rng.sym(0.1)}, bract, 0.25);
+        drawLeaf(im, lance, {c, i * 0.63 + rng.sym(0.2), R * rng.range(1.05, 1.25), R * 0.22, rng.sym(0.1)}, bract,
+                 0.25);
     double rot = rng.range(0, 6.3), squash = rng.range(0.75, 1.0);
     uint32_t seed = uint32_t(rng.next());
     drawFlowerHead(im, c, R, rot, squash, 34, 0.12, [&](V2 p, double t, double th, double d) {
@@ -377,7 +381,7 @@ void drawVioletFlower(Image& im, Rng& rng, V2 c, double R) {
     });
 }
 
-}  // namespace
+} // namespace
 
 Image drawWildGreens() {
     Image im(W, H);
@@ -415,4 +419,4 @@ Image drawWildGreens() {
     return im;
 }
 
-}  // namespace pg
+} // namespace pg
