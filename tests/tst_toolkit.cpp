@@ -57,6 +57,13 @@ public:
     }
 };
 
+// A label that reports its presses, releases and clicks.
+const char* const ClickableLabel =
+    "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+    "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
+    "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
+    "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n";
+
 QString LayoutFile(QTemporaryDir& dir, const QByteArray& text)
 {
     const QString path = dir.filePath(QStringLiteral("layout.dfm"));
@@ -242,12 +249,7 @@ private slots:
     void clicksComeBeforeTheReleaseAndOnlyOverTheControl()
     {
         QTemporaryDir dir;
-        const QString file =
-            LayoutFile(dir,
-                       "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
-                       "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
-                       "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
-                       "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n");
+        const QString file = LayoutFile(dir, ClickableLabel);
         TLayoutForm form(Application, file);
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
@@ -319,12 +321,7 @@ private slots:
     {
         QFETCH(bool, hide);
         QTemporaryDir dir;
-        const QString file =
-            LayoutFile(dir,
-                       "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
-                       "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 50\n"
-                       "    Height = 20\n    AutoSize = False\n    OnClick = Clicked\n"
-                       "    OnMouseDown = Down\n    OnMouseUp = Up\n  end\nend\n");
+        const QString file = LayoutFile(dir, ClickableLabel);
         TLayoutForm form(Application, file);
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
