@@ -362,12 +362,17 @@ private:
         b_.SetAhead(2 * needed < stride ? 0 : ReadAhead);
         const int first = h_.topDown ? top_ : rows_ - top_ - height_;
         const bool plain32 = bpp == 32 && !h_.hasMasks;
+        const bool bytes = bpp == 24 && sink_.TakesBytes();
         const int left = left_, width = width_;
         for (int r = first; r < first + height_; ++r) {
             const std::uint8_t* row = b_.At(h_.offBits + stride * std::size_t(r), needed);
             const int y = ImageRow(r);
             std::uint32_t* dst = Begin(y);
             const std::uint8_t* src = row + std::size_t(left) * bpp / 8;
+            if (bytes) {
+                sink_.EndBytes(y, src);
+                continue;
+            }
             // One loop per layout: the common ones stay free of per-pixel tests.
             if (bpp == 8) {
                 for (int x = 0; x < width; ++x)

@@ -76,6 +76,16 @@ public:
         (void)count;
         End(y);
     }
+    // Likewise a sink that can sum plain 24-bit rows from the file's own
+    // bytes: it gets the window's part of each such row (blue, green, red a
+    // pixel) in EndBytes instead of End, with nothing written into Begin's
+    // row.
+    virtual bool TakesBytes() const { return false; }
+    virtual void EndBytes(int y, const std::uint8_t* bgr)
+    {
+        (void)bgr;
+        End(y);
+    }
 };
 
 struct Outcome {

@@ -1,5 +1,8 @@
 #include "bmp/Fit.h"
 
+#include <cstring>
+#include <utility>
+
 namespace bmp {
 namespace {
 
@@ -16,6 +19,29 @@ std::uint32_t Premultiply(std::uint32_t p)
 std::uint64_t RedBlue(std::uint32_t p) { return std::uint64_t(p >> 16 & 0xFF) << 32 | (p & 0xFF); }
 
 std::uint64_t AlphaGreen(std::uint32_t p) { return std::uint64_t(p >> 24) << 32 | (p >> 8 & 0xFF); }
+
+// acc[i] = bytes[i], or acc[i] += bytes[i]. Written with
+// vectors, 8 bytes a step (one register widened), so that every optimising
+// build, whatever its flags, widens a register at a time.
+void Widen(std::uint16_t* acc, const std::uint8_t* bytes, std::size_t n, bool first)
+{
+    using Bytes = std::uint8_t __attribute__((vector_size(8)));
+    using Wide = std::uint16_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Bytes b;
+        std::memcpy(&b, bytes + i, sizeof b);
+        Wide w = __builtin_convertvector(b, Wide);
+        if (!first) {
+            Wide a;
+            std::memcpy(&a, acc + i, sizeof a);
+            w += a;
+        }
+        std::memcpy(acc + i, &w, sizeof w);
+    }
+    for (; i < n; ++i)
+        acc[i] = std::uint16_t(first ? bytes[i] : acc[i] + bytes[i]);
+}
 
 } // namespace
 
@@ -94,6 +120,11 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
     } else {
         for (auto& slot : slots_)
             slot.resize(4 * std::size_t(width));
+        // Neither the 16-bit lanes of the rows held nor the 32-bit lanes of
+        // their sums across may carry.
+        const long long held = sourceHeight / height;
+        downFirst_ = !across_.Grows() && held >= 2 && 255 * held <= 0xFFFF
+            && 255 * held * sourceWidth <= 0xFFFFFFFFLL;
     }
 }
 
@@ -114,11 +145,98 @@ void FitSink::End(int y)
         }
         return;
     }
+    if (transparent_)
+        for (auto& p : row_)
+            p = Premultiply(p);
+    if (HeldDown(y)) {
+        HoldDown(y);
+        return;
+    }
+    Release();
     SumAcross(row_.data());
     SumDown(y);
 }
 
+void FitSink::EndBytes(int y, const std::uint8_t* bgr)
+{
+    if (HeldDown(y)) {
+        HoldDown(y, bgr);
+        return;
+    }
+    for (std::size_t x = 0; x < std::size_t(sourceWidth_); ++x, bgr += 3)
+        row_[x] = 0xFF000000u | std::uint32_t(bgr[2]) << 16 | std::uint32_t(bgr[1]) << 8 | bgr[0];
+    End(y);
+}
+
+void FitSink::HoldDown(int y, const std::uint8_t* bgr)
+{
+    const int bin = down_.Bin(y);
+    const Held as = bgr ? Held::Bytes : Held::Pixels;
+    if (heldBin_ != bin || heldAs_ != as)
+        Release();
+    if (held_.empty())
+        held_.resize(4 * std::size_t(sourceWidth_));
+    if (bgr)
+        Widen(held_.data(), bgr, 3 * std::size_t(sourceWidth_), heldRows_ == 0);
+    else
+        Widen(held_.data(), reinterpret_cast<const std::uint8_t*>(row_.data()),
+              4 * std::size_t(sourceWidth_), heldRows_ == 0);
+    heldBin_ = bin;
+    heldAs_ = as;
+    ++heldRows_;
+    const int k = Slot(bin);
+    if (slotRows_[k] + heldRows_ == slotNeeds_[k])
+        Release();
+}
+
+void FitSink::Release()
+{
+    if (!heldRows_)
+        return;
+    const std::uint16_t* held = held_.data();
+    if (heldAs_ == Held::Runs) {
+        CloseRuns();
+    } else if (heldAs_ == Held::Bytes) {
+        SumAcrossBy([held](std::size_t i) { // opaque: alpha is never read
+            return std::pair {std::uint64_t(held[3 * i + 2]) << 32 | held[3 * i],
+                              std::uint64_t(held[3 * i + 1])};
+        });
+    } else {
+        SumAcrossBy([held](std::size_t i) {
+            std::uint64_t v; // b | g << 16 | r << 32 | a << 48, whatever the byte order
+            std::memcpy(&v, held + 4 * i, sizeof v);
+            constexpr std::uint64_t lanes = 0x0000FFFF0000FFFFull;
+            return std::pair {v & lanes, v >> 16 & lanes};
+        });
+    }
+    const int bin = heldBin_, rows = heldRows_;
+    heldBin_ = -1;
+    heldRows_ = 0;
+    Accumulate(bin, down_.Target(), rows);
+}
+
 void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
+{
+    if (HeldDown(y)) {
+        const int bin = down_.Bin(y);
+        if (heldBin_ != bin || heldAs_ != Held::Runs)
+            Release();
+        AddRuns(runs, count); // summed down in place: the sums are linear
+        heldBin_ = bin;
+        heldAs_ = Held::Runs;
+        ++heldRows_;
+        const int k = Slot(bin);
+        if (slotRows_[k] + heldRows_ == slotNeeds_[k])
+            Release();
+        return;
+    }
+    Release();
+    AddRuns(runs, count);
+    CloseRuns();
+    SumDown(y);
+}
+
+void FitSink::AddRuns(const Run* runs, std::size_t count)
 {
     // A run gives each bin it meets the length they share, as its pixels
     // would one by one: the whole bin's width to those it covers, a part to
@@ -149,6 +267,10 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
         reached = std::size_t(runs[k].to);
     }
     change(reached, 0, 0);
+}
+
+void FitSink::CloseRuns()
+{
     const std::uint64_t whole = std::uint64_t(sourceWidth_);
     std::uint64_t fillRb = 0, fillGa = 0;
     for (std::size_t o = 0; o < std::size_t(width_); ++o) {
@@ -158,7 +280,6 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
         ga_[o] = partGa_[o] + whole * fillGa;
         stepRb_[o] = stepGa_[o] = partRb_[o] = partGa_[o] = 0;
     }
-    SumDown(y);
 }
 
 void FitSink::SumDown(int y)
@@ -167,20 +288,8 @@ void FitSink::SumDown(int y)
         const int o = down_.Bin(y);
         const std::uint64_t w[2] = {down_.First(y), down_.Target() - down_.First(y)};
         for (int k = 0; k < 2; ++k) {
-            if (!w[k] || o + k >= height_)
-                continue;
-            std::uint64_t* acc = Slot(o + k);
-            for (int x = 0; x < width_; ++x) {
-                acc[4 * x] += w[k] * (rb_[std::size_t(x)] & 0xFFFFFFFF);
-                acc[4 * x + 1] += w[k] * (ga_[std::size_t(x)] & 0xFFFFFFFF);
-                acc[4 * x + 2] += w[k] * (rb_[std::size_t(x)] >> 32);
-                acc[4 * x + 3] += w[k] * (ga_[std::size_t(x)] >> 32);
-            }
-            const int slot = slotBin_[0] == o + k ? 0 : 1;
-            if (++slotRows_[slot] == slotNeeds_[slot]) {
-                Emit(o + k, acc);
-                slotBin_[slot] = -1;
-            }
+            if (w[k] && o + k < height_)
+                Accumulate(o + k, w[k], 1);
         }
         return;
     }
@@ -215,13 +324,25 @@ void FitSink::SumDown(int y)
     }
 }
 
+void FitSink::Accumulate(int bin, std::uint64_t weight, int rows)
+{
+    const int k = Slot(bin);
+    std::uint64_t* acc = slots_[k].data();
+    for (std::size_t x = 0; x < std::size_t(width_); ++x) {
+        acc[4 * x] += weight * (rb_[x] & 0xFFFFFFFF);
+        acc[4 * x + 1] += weight * (ga_[x] & 0xFFFFFFFF);
+        acc[4 * x + 2] += weight * (rb_[x] >> 32);
+        acc[4 * x + 3] += weight * (ga_[x] >> 32);
+    }
+    slotRows_[k] += rows;
+    if (slotRows_[k] == slotNeeds_[k]) {
+        Emit(bin, acc);
+        slotBin_[k] = -1;
+    }
+}
+
 void FitSink::SumAcross(const std::uint32_t* row)
 {
-    if (transparent_) {
-        for (int i = 0; i < sourceWidth_; ++i)
-            row_[std::size_t(i)] = Premultiply(row[i]);
-        row = row_.data();
-    }
     if (across_.Grows()) {
         const std::uint64_t total = across_.Total();
         for (int o = 0; o < width_; ++o) {
@@ -232,16 +353,24 @@ void FitSink::SumAcross(const std::uint32_t* row)
         }
         return;
     }
-    // Each 32-bit lane holds at most 255 x the source width: no carry.
+    SumAcrossBy([row](std::size_t i) { return std::pair {RedBlue(row[i]), AlphaGreen(row[i])}; });
+}
+
+template <class Pixel>
+void FitSink::SumAcrossBy(Pixel pixel)
+{
+    // Each 32-bit lane holds at most 255 x the source width x the rows
+    // summed down: no carry.
     const std::uint64_t target = across_.Target();
     if (sourceWidth_ % width_ == 0) {
         // Every source pixel lies in one bin, all with the same weight.
-        const int step = sourceWidth_ / width_;
-        for (int o = 0; o < width_; ++o, row += step) {
+        const std::size_t step = std::size_t(sourceWidth_ / width_);
+        for (std::size_t o = 0, i = 0; o < std::size_t(width_); ++o) {
             std::uint64_t rb = 0, ga = 0;
-            for (int i = 0; i < step; ++i) {
-                rb += RedBlue(row[i]);
-                ga += AlphaGreen(row[i]);
+            for (const std::size_t end = i + step; i < end; ++i) {
+                const auto [pixelRb, pixelGa] = pixel(i);
+                rb += pixelRb;
+                ga += pixelGa;
             }
             rb_[std::size_t(o)] = target * rb;
             ga_[std::size_t(o)] = target * ga;
@@ -253,7 +382,6 @@ void FitSink::SumAcross(const std::uint32_t* row)
     int bin = 0;
     std::uint64_t rb = 0, ga = 0, nextRb = 0, nextGa = 0;
     for (int i = 0; i < sourceWidth_; ++i) {
-        const std::uint32_t p = row[i];
         if (across_.Bin(i) != bin) {
             rb_[std::size_t(bin)] = rb;
             ga_[std::size_t(bin)] = ga;
@@ -263,7 +391,7 @@ void FitSink::SumAcross(const std::uint32_t* row)
             bin = across_.Bin(i);
         }
         const std::uint64_t w0 = across_.First(i), w1 = target - w0;
-        const std::uint64_t pixelRb = RedBlue(p), pixelGa = AlphaGreen(p);
+        const auto [pixelRb, pixelGa] = pixel(std::size_t(i));
         rb += w0 * pixelRb;
         ga += w0 * pixelGa;
         nextRb += w1 * pixelRb;
@@ -273,11 +401,11 @@ void FitSink::SumAcross(const std::uint32_t* row)
     ga_[std::size_t(bin)] = ga;
 }
 
-std::uint64_t* FitSink::Slot(int bin)
+int FitSink::Slot(int bin)
 {
     for (int k = 0; k < 2; ++k)
         if (slotBin_[k] == bin)
-            return slots_[k].data();
+            return k;
     const int k = slotBin_[0] < 0 ? 0 : 1;
     slotBin_[k] = bin;
     slotRows_[k] = 0;
@@ -286,7 +414,7 @@ std::uint64_t* FitSink::Slot(int bin)
     const long long last = ((long long)(bin + 1) * sourceHeight_ - 1) / height_;
     slotNeeds_[k] = int(last - first + 1);
     std::fill(slots_[k].begin(), slots_[k].end(), 0);
-    return slots_[k].data();
+    return k;
 }
 
 void FitSink::Emit(int o, const std::uint64_t* sums)

@@ -26,6 +26,9 @@ public:
     void End(int y) override;
     bool TakesRuns() const override { return !row_.empty() && !across_.Grows(); }
     void EndRuns(int y, const Run* runs, std::size_t count) override;
+    // Opaque rows held down are widened from the file's bytes as they are.
+    bool TakesBytes() const override { return downFirst_ && !transparent_; }
+    void EndBytes(int y, const std::uint8_t* bgr) override;
 
     // The weights along one direction, summing to Total() for every output
     // pixel.
@@ -54,13 +57,29 @@ public:
     };
 
 private:
-    // One source row summed across: two 32-bit lanes a word (red | blue,
-    // alpha | green) for each output column.
+    // Sums across into rb_ and ga_: two 32-bit lanes a word (red | blue,
+    // alpha | green) for each output column; pixel(i) gives source column
+    // i's two words.
+    template <class Pixel>
+    void SumAcrossBy(Pixel pixel);
+    // One source row summed across.
     void SumAcross(const std::uint32_t* row);
     // Adds this row's sums across into the output rows they meet.
     void SumDown(int y);
+    // Adds weight x the sums across of `rows` source rows into output row
+    // bin, and emits it once all its source rows are in.
+    void Accumulate(int bin, std::uint64_t weight, int rows);
+    // Whether source row y lies within one output row, and is held back to
+    // be summed down first.
+    bool HeldDown(int y) const { return downFirst_ && down_.First(y) == down_.Target(); }
+    // Adds row_ (or the file's bytes, three a pixel) to the rows held.
+    void HoldDown(int y, const std::uint8_t* bgr = nullptr);
+    void AddRuns(const Run* runs, std::size_t count);
+    void CloseRuns();
+    // The rows held back, summed across into their output row.
+    void Release();
     void Emit(int o, const std::uint64_t* sums);
-    std::uint64_t* Slot(int bin);
+    int Slot(int bin);
 
     int sourceWidth_, sourceHeight_;
     bool transparent_;
@@ -75,6 +94,16 @@ private:
     // and how far into it.
     std::vector<std::uint64_t> stepRb_, stepGa_, partRb_, partGa_;
     std::vector<std::uint32_t> binAt_, intoBin_;
+    // Shrinking both ways, the rows that lie within one output row are
+    // summed down first, at the source's width, and summed across once for
+    // all: the per-pixel work is then one widening add. held_ has a 16-bit
+    // lane for each byte of a source pixel as it lies in memory (four for a
+    // pixel of row_, three for a file's), or, for runs, they stay in the
+    // step and part sums.
+    bool downFirst_ = false;
+    std::vector<std::uint16_t> held_;
+    int heldBin_ = -1, heldRows_ = 0;
+    enum class Held { Pixels, Bytes, Runs } heldAs_ = Held::Pixels;
     // Shrinking down: the two output rows in progress (4 channels each).
     std::vector<std::uint64_t> slots_[2];
     int slotBin_[2] = {-1, -1};

@@ -361,6 +361,10 @@ private slots:
             << "rle4 long runs" << QSize(1024, 2) << QSize(512, 1);
         QTest::addRow("rle8 long runs 40x300 into 97x7")
             << "rle8 long runs" << QSize(40, 300) << QSize(97, 7);
+        // More source rows to an output row than 16-bit sums down can hold.
+        QTest::addRow("rgb24 3x600 into 2x2") << "rgb24" << QSize(3, 600) << QSize(2, 2);
+        QTest::addRow("rle8 long runs 90x600 into 7x2")
+            << "rle8 long runs" << QSize(90, 600) << QSize(7, 2);
         QTest::addRow("rgb24 same size") << "rgb24" << QSize(6, 4) << QSize(6, 4);
         QTest::addRow("rle4 same size") << "rle4" << QSize(6, 4) << QSize(6, 4);
     }

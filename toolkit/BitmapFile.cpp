@@ -99,6 +99,8 @@ public:
     {
         sink_.EndRuns(y, runs, count);
     }
+    bool TakesBytes() const override { return sink_.TakesBytes(); }
+    void EndBytes(int y, const std::uint8_t* bgr) override { sink_.EndBytes(y, bgr); }
 
 private:
     bmp::RowSink& sink_;
