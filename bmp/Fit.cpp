@@ -356,7 +356,7 @@ void FitSink::SumAcross(const std::uint32_t* row)
     SumAcrossBy([row](std::size_t i) { return std::pair {RedBlue(row[i]), AlphaGreen(row[i])}; });
 }
 
-template <class Pixel>
+template<class Pixel>
 void FitSink::SumAcrossBy(Pixel pixel)
 {
     // Each 32-bit lane holds at most 255 x the source width x the rows

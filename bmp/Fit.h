@@ -60,7 +60,7 @@ private:
     // Sums across into rb_ and ga_: two 32-bit lanes a word (red | blue,
     // alpha | green) for each output column; pixel(i) gives source column
     // i's two words.
-    template <class Pixel>
+    template<class Pixel>
     void SumAcrossBy(Pixel pixel);
     // One source row summed across.
     void SumAcross(const std::uint32_t* row);
