@@ -363,6 +363,7 @@ private:
         const int first = h_.topDown ? top_ : rows_ - top_ - height_;
         const bool plain32 = bpp == 32 && !h_.hasMasks;
         const bool bytes = bpp == 24 && sink_.TakesBytes();
+        const bool indices = bpp == 8 && sink_.TakesIndices();
         const int left = left_, width = width_;
         for (int r = first; r < first + height_; ++r) {
             const std::uint8_t* row = b_.At(h_.offBits + stride * std::size_t(r), needed);
@@ -371,6 +372,10 @@ private:
             const std::uint8_t* src = row + std::size_t(left) * bpp / 8;
             if (bytes) {
                 sink_.EndBytes(y, src);
+                continue;
+            }
+            if (indices) {
+                sink_.EndIndices(y, src, palette_.data());
                 continue;
             }
             // One loop per layout: the common ones stay free of per-pixel tests.

@@ -86,6 +86,15 @@ public:
         (void)bgr;
         End(y);
     }
+    // And 8-bit palette rows as the file's indices, with the 256 opaque
+    // colours they index (the same array for the whole decode).
+    virtual bool TakesIndices() const { return false; }
+    virtual void EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette)
+    {
+        (void)indices;
+        (void)palette;
+        End(y);
+    }
 };
 
 struct Outcome {

@@ -168,6 +168,50 @@ void FitSink::EndBytes(int y, const std::uint8_t* bgr)
     End(y);
 }
 
+void FitSink::EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette)
+{
+    if (!HeldDown(y)) {
+        for (std::size_t x = 0; x < std::size_t(sourceWidth_); ++x)
+            row_[x] = palette[indices[x]];
+        End(y);
+        return;
+    }
+    const int bin = down_.Bin(y);
+    if (heldBin_ != bin || heldAs_ != Held::Pixels)
+        Release();
+    if (held_.empty())
+        held_.resize(4 * std::size_t(sourceWidth_));
+    if (lanesOf_ != palette) {
+        for (int i = 0; i < 256; ++i) {
+            // As Widen lays out a pixel's bytes.
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(palette + i);
+            const std::uint16_t lanes[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+            std::memcpy(&lanes_[i], lanes, sizeof lanes);
+        }
+        lanesOf_ = palette;
+    }
+    std::uint16_t* held = held_.data();
+    const std::size_t n = std::size_t(sourceWidth_);
+    if (heldRows_ == 0) {
+        for (std::size_t x = 0; x < n; ++x)
+            std::memcpy(held + 4 * x, &lanes_[indices[x]], 8);
+    } else {
+        // Lanes never carry: they hold what the 16-bit sums down may.
+        for (std::size_t x = 0; x < n; ++x) {
+            std::uint64_t sum;
+            std::memcpy(&sum, held + 4 * x, 8);
+            sum += lanes_[indices[x]];
+            std::memcpy(held + 4 * x, &sum, 8);
+        }
+    }
+    heldBin_ = bin;
+    heldAs_ = Held::Pixels;
+    ++heldRows_;
+    const int k = Slot(bin);
+    if (slotRows_[k] + heldRows_ == slotNeeds_[k])
+        Release();
+}
+
 void FitSink::HoldDown(int y, const std::uint8_t* bgr)
 {
     const int bin = down_.Bin(y);

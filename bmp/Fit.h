@@ -29,6 +29,9 @@ public:
     // Opaque rows held down are widened from the file's bytes as they are.
     bool TakesBytes() const override { return downFirst_ && !transparent_; }
     void EndBytes(int y, const std::uint8_t* bgr) override;
+    // Palette rows held down add each colour's lanes in one word.
+    bool TakesIndices() const override { return downFirst_ && !transparent_; }
+    void EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette) override;
 
     // The weights along one direction, summing to Total() for every output
     // pixel.
@@ -102,6 +105,8 @@ private:
     // step and part sums.
     bool downFirst_ = false;
     std::vector<std::uint16_t> held_;
+    std::uint64_t lanes_[256]; // each palette colour, a 16-bit lane a byte
+    const std::uint32_t* lanesOf_ = nullptr;
     int heldBin_ = -1, heldRows_ = 0;
     enum class Held { Pixels, Bytes, Runs } heldAs_ = Held::Pixels;
     // Shrinking down: the two output rows in progress (4 channels each).

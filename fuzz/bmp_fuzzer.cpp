@@ -92,5 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint32_t p : fitted)
         Check((p >> 24) >= (p >> 16 & 0xFF) && (p >> 24) >= (p >> 8 & 0xFF)
               && (p >> 24) >= (p & 0xFF));
+    // Told what the headers promise, as the game does, the scaler takes its
+    // short cuts for opaque files (the file's own bytes or indices): same
+    // pixels.
+    std::vector<std::uint32_t> promised(7 * 5, 0x00FFFFFFu);
+    bmp::FitSink told(image.width, image.height, info.mayBeTransparent, 7, 5, promised.data(), 7);
+    Check(bmp::Stream(input, told).ok && promised == fitted);
     return 0;
 }

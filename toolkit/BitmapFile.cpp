@@ -101,6 +101,11 @@ public:
     }
     bool TakesBytes() const override { return sink_.TakesBytes(); }
     void EndBytes(int y, const std::uint8_t* bgr) override { sink_.EndBytes(y, bgr); }
+    bool TakesIndices() const override { return sink_.TakesIndices(); }
+    void EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette) override
+    {
+        sink_.EndIndices(y, indices, palette);
+    }
 
 private:
     bmp::RowSink& sink_;
