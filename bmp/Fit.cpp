@@ -20,6 +20,19 @@ std::uint64_t RedBlue(std::uint32_t p) { return std::uint64_t(p >> 16 & 0xFF) <<
 
 std::uint64_t AlphaGreen(std::uint32_t p) { return std::uint64_t(p >> 24) << 32 | (p >> 8 & 0xFF); }
 
+// The high 64 bits of a x b.
+std::uint64_t HighWord(std::uint64_t a, std::uint64_t b)
+{
+#ifdef __SIZEOF_INT128__
+    return std::uint64_t((unsigned __int128)a * b >> 64);
+#else
+    const std::uint64_t al = a & 0xFFFFFFFF, ah = a >> 32, bl = b & 0xFFFFFFFF, bh = b >> 32;
+    const std::uint64_t lh = al * bh, hl = ah * bl;
+    const std::uint64_t middle = (al * bl >> 32) + (lh & 0xFFFFFFFF) + (hl & 0xFFFFFFFF);
+    return ah * bh + (lh >> 32) + (hl >> 32) + (middle >> 32);
+#endif
+}
+
 // acc[i] = bytes[i], or acc[i] += bytes[i]. Written with
 // vectors, 8 bytes a step (one register widened), so that every optimising
 // build, whatever its flags, widens a register at a time.
@@ -87,7 +100,7 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
       down_(sourceHeight, height)
 {
     total_ = across_.Total() * down_.Total();
-    inverse_ = 1.0 / double(total_);
+    reciprocal_ = total_ > 1 ? ~std::uint64_t(0) / total_ + 1 : 0;
     if (sourceWidth == width && sourceHeight == height)
         return; // rows go straight to the output
     row_.resize(std::size_t(sourceWidth));
@@ -463,17 +476,16 @@ int FitSink::Slot(int bin)
 
 void FitSink::Emit(int o, const std::uint64_t* sums)
 {
-    // Rounded division by the one total every pixel shares: the double's
-    // guess is off by at most one, and sums stay below 2^53.
-    const std::uint64_t total = total_;
-    const double inverse = inverse_;
-    auto divide = [total, inverse](std::uint64_t sum) {
+    // Rounded division by the one total every pixel shares, as a multiply:
+    // with the reciprocal floor(2^64 / total) + 1 (just above 2^64 / total),
+    // the product's high word is the quotient, or one more where sum x total
+    // reaches 2^64, which no picture this small makes; the test mends that.
+    const std::uint64_t total = total_, reciprocal = reciprocal_;
+    auto divide = [total, reciprocal](std::uint64_t sum) {
         const std::uint64_t n = sum + total / 2;
-        std::uint64_t q = std::uint64_t(double(n) * inverse);
+        std::uint64_t q = total == 1 ? n : HighWord(n, reciprocal);
         if (q * total > n)
             --q;
-        else if ((q + 1) * total <= n)
-            ++q;
         return std::uint32_t(q);
     };
     std::uint32_t* line = out_ + stride_ * o;

@@ -119,7 +119,7 @@ private:
     std::vector<bool> emitted_;
     std::vector<int> firstOut_; // the first output row whose near source row is i or later
     std::vector<std::uint64_t> sums_;
-    double inverse_;
+    std::uint64_t reciprocal_;
     std::uint64_t total_;
 };
 
