@@ -385,11 +385,20 @@ void FitSink::Accumulate(int bin, std::uint64_t weight, int rows)
 {
     const int k = Slot(bin);
     std::uint64_t* acc = slots_[k].data();
-    for (std::size_t x = 0; x < std::size_t(width_); ++x) {
-        acc[4 * x] += weight * (rb_[x] & 0xFFFFFFFF);
-        acc[4 * x + 1] += weight * (ga_[x] & 0xFFFFFFFF);
-        acc[4 * x + 2] += weight * (rb_[x] >> 32);
-        acc[4 * x + 3] += weight * (ga_[x] >> 32);
+    if (slotRows_[k] == 0) { // a fresh slot is not cleared first
+        for (std::size_t x = 0; x < std::size_t(width_); ++x) {
+            acc[4 * x] = weight * (rb_[x] & 0xFFFFFFFF);
+            acc[4 * x + 1] = weight * (ga_[x] & 0xFFFFFFFF);
+            acc[4 * x + 2] = weight * (rb_[x] >> 32);
+            acc[4 * x + 3] = weight * (ga_[x] >> 32);
+        }
+    } else {
+        for (std::size_t x = 0; x < std::size_t(width_); ++x) {
+            acc[4 * x] += weight * (rb_[x] & 0xFFFFFFFF);
+            acc[4 * x + 1] += weight * (ga_[x] & 0xFFFFFFFF);
+            acc[4 * x + 2] += weight * (rb_[x] >> 32);
+            acc[4 * x + 3] += weight * (ga_[x] >> 32);
+        }
     }
     slotRows_[k] += rows;
     if (slotRows_[k] == slotNeeds_[k]) {
@@ -470,7 +479,6 @@ int FitSink::Slot(int bin)
     const long long first = (long long)bin * sourceHeight_ / height_;
     const long long last = ((long long)(bin + 1) * sourceHeight_ - 1) / height_;
     slotNeeds_[k] = int(last - first + 1);
-    std::fill(slots_[k].begin(), slots_[k].end(), 0);
     return k;
 }
 
