@@ -76,14 +76,12 @@ FitSink::Axis::Axis(int source, int target)
     // Source pixel i spans [i x target, (i + 1) x target), output o spans
     // [o x source, (o + 1) x source): no source pixel meets more than two.
     total_ = std::uint64_t(source);
-    bin_.resize(std::size_t(source));
-    first_.resize(std::size_t(source));
-    for (int i = 0; i < source; ++i) {
-        const long long start = (long long)i * target;
-        const int o = int(start / source);
-        const long long boundary = (long long)(o + 1) * source;
-        bin_[std::size_t(i)] = o;
-        first_[std::size_t(i)] = std::uint32_t(std::min(start + target, boundary) - start);
+    spans_.resize(std::size_t(target));
+    for (int o = 0; o < target; ++o) {
+        const long long from = (long long)o * source, to = from + source;
+        const long long begin = (from + target - 1) / target, end = to / target;
+        spans_[std::size_t(o)] = {int(begin), int(end), std::uint32_t(begin * target - from),
+                                  std::uint32_t(to - end * target)};
     }
 }
 
@@ -176,9 +174,12 @@ void FitSink::EndBytes(int y, const std::uint8_t* bgr)
         HoldDown(y, bgr);
         return;
     }
-    for (std::size_t x = 0; x < std::size_t(sourceWidth_); ++x, bgr += 3)
-        row_[x] = 0xFF000000u | std::uint32_t(bgr[2]) << 16 | std::uint32_t(bgr[1]) << 8 | bgr[0];
-    End(y);
+    Release();
+    SumAcrossBy([bgr](std::size_t i) { // opaque: alpha is never read
+        return std::pair {std::uint64_t(bgr[3 * i + 2]) << 32 | bgr[3 * i],
+                          std::uint64_t(bgr[3 * i + 1])};
+    });
+    SumDown(y);
 }
 
 void FitSink::EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette)
@@ -428,43 +429,29 @@ void FitSink::SumAcrossBy(Pixel pixel)
     // Each 32-bit lane holds at most 255 x the source width x the rows
     // summed down: no carry.
     const std::uint64_t target = across_.Target();
-    if (sourceWidth_ % width_ == 0) {
-        // Every source pixel lies in one bin, all with the same weight.
-        const std::size_t step = std::size_t(sourceWidth_ / width_);
-        for (std::size_t o = 0, i = 0; o < std::size_t(width_); ++o) {
-            std::uint64_t rb = 0, ga = 0;
-            for (const std::size_t end = i + step; i < end; ++i) {
-                const auto [pixelRb, pixelGa] = pixel(i);
-                rb += pixelRb;
-                ga += pixelGa;
-            }
-            rb_[std::size_t(o)] = target * rb;
-            ga_[std::size_t(o)] = target * ga;
+    for (int o = 0; o < width_; ++o) {
+        const Axis::Span& span = across_.SpanOf(o);
+        std::uint64_t rb = 0, ga = 0;
+        for (std::size_t i = std::size_t(span.begin); i < std::size_t(span.end); ++i) {
+            const auto [pixelRb, pixelGa] = pixel(i);
+            rb += pixelRb;
+            ga += pixelGa;
         }
-        return;
-    }
-    // The sums stay in registers: bins advance one at a time, and a source
-    // pixel gives the rest of its weight to the next bin.
-    int bin = 0;
-    std::uint64_t rb = 0, ga = 0, nextRb = 0, nextGa = 0;
-    for (int i = 0; i < sourceWidth_; ++i) {
-        if (across_.Bin(i) != bin) {
-            rb_[std::size_t(bin)] = rb;
-            ga_[std::size_t(bin)] = ga;
-            rb = nextRb;
-            ga = nextGa;
-            nextRb = nextGa = 0;
-            bin = across_.Bin(i);
+        rb *= target;
+        ga *= target;
+        if (span.left) {
+            const auto [pixelRb, pixelGa] = pixel(std::size_t(span.begin) - 1);
+            rb += span.left * pixelRb;
+            ga += span.left * pixelGa;
         }
-        const std::uint64_t w0 = across_.First(i), w1 = target - w0;
-        const auto [pixelRb, pixelGa] = pixel(std::size_t(i));
-        rb += w0 * pixelRb;
-        ga += w0 * pixelGa;
-        nextRb += w1 * pixelRb;
-        nextGa += w1 * pixelGa;
+        if (span.right) {
+            const auto [pixelRb, pixelGa] = pixel(std::size_t(span.end));
+            rb += span.right * pixelRb;
+            ga += span.right * pixelGa;
+        }
+        rb_[std::size_t(o)] = rb;
+        ga_[std::size_t(o)] = ga;
     }
-    rb_[std::size_t(bin)] = rb;
-    ga_[std::size_t(bin)] = ga;
 }
 
 int FitSink::Slot(int bin)

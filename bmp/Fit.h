@@ -26,7 +26,7 @@ public:
     void End(int y) override;
     bool TakesRuns() const override { return !row_.empty() && !across_.Grows(); }
     void EndRuns(int y, const Run* runs, std::size_t count) override;
-    // Opaque rows held down are widened from the file's bytes as they are.
+    // Opaque rows are summed from the file's own bytes, never expanded.
     bool TakesBytes() const override { return downFirst_ && !transparent_; }
     void EndBytes(int y, const std::uint8_t* bgr) override;
     // Palette rows held down add each colour's lanes in one word.
@@ -42,9 +42,21 @@ public:
         std::uint64_t Total() const { return total_; }
         // Shrinking: source pixel i gives First(i) to output Bin(i) and the
         // rest of Target() to Bin(i) + 1.
-        int Bin(int i) const { return bin_[std::size_t(i)]; }
-        std::uint32_t First(int i) const { return first_[std::size_t(i)]; }
+        int Bin(int i) const { return int((long long)i * target_ / source_); }
+        std::uint32_t First(int i) const
+        {
+            const long long start = (long long)i * target_;
+            return std::uint32_t(std::min(start + target_, (Bin(i) + 1LL) * source_) - start);
+        }
         std::uint32_t Target() const { return std::uint32_t(target_); }
+        // Shrinking, the other way round: output o takes source pixels
+        // begin to end - 1 whole, `left` of pixel begin - 1 and `right` of
+        // pixel end.
+        struct Span {
+            int begin, end;
+            std::uint32_t left, right;
+        };
+        const Span& SpanOf(int o) const { return spans_[std::size_t(o)]; }
         // Growing: output o is (Total() - Fraction(o)) x Near(o) +
         // Fraction(o) x Far(o).
         int Near(int o) const { return near_[std::size_t(o)]; }
@@ -55,8 +67,9 @@ public:
         int source_, target_;
         bool grows_;
         std::uint64_t total_;
-        std::vector<int> bin_, near_;
-        std::vector<std::uint32_t> first_, fraction_;
+        std::vector<int> near_;
+        std::vector<std::uint32_t> fraction_;
+        std::vector<Span> spans_;
     };
 
 private:
