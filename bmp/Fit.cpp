@@ -1,6 +1,7 @@
 #include "bmp/Fit.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace bmp {
@@ -191,7 +192,7 @@ void FitSink::EndIndices(int y, const std::uint8_t* indices, const std::uint32_t
         return;
     }
     const int bin = down_.Bin(y);
-    if (heldBin_ != bin || heldAs_ != Held::Pixels)
+    if (heldBin_ != bin || heldAs_ != Held::Indices)
         Release();
     if (held_.empty())
         held_.resize(4 * std::size_t(sourceWidth_));
@@ -204,26 +205,47 @@ void FitSink::EndIndices(int y, const std::uint8_t* indices, const std::uint32_t
         }
         lanesOf_ = palette;
     }
-    std::uint16_t* held = held_.data();
-    const std::size_t n = std::size_t(sourceWidth_);
-    if (heldRows_ == 0) {
-        for (std::size_t x = 0; x < n; ++x)
-            std::memcpy(held + 4 * x, &lanes_[indices[x]], 8);
+    // Rows go in by pairs, which halves the stores into held_: the first of
+    // a pair waits in pending_.
+    if (heldRows_ % 2 == 0) {
+        pending_.assign(indices, indices + sourceWidth_);
     } else {
-        // Lanes never carry: they hold what the 16-bit sums down may.
-        for (std::size_t x = 0; x < n; ++x) {
-            std::uint64_t sum;
-            std::memcpy(&sum, held + 4 * x, 8);
-            sum += lanes_[indices[x]];
-            std::memcpy(held + 4 * x, &sum, 8);
-        }
+        AddIndices(pending_.data(), indices);
     }
     heldBin_ = bin;
-    heldAs_ = Held::Pixels;
+    heldAs_ = Held::Indices;
     ++heldRows_;
     const int k = Slot(bin);
     if (slotRows_[k] + heldRows_ == slotNeeds_[k])
         Release();
+}
+
+void FitSink::AddIndices(const std::uint8_t* a, const std::uint8_t* b)
+{
+    // Lanes never carry: they hold what the 16-bit sums down may. Of the
+    // rows held, all but the pending one are in held_.
+    std::uint16_t* held = held_.data();
+    const std::size_t n = std::size_t(sourceWidth_);
+    // One loop for each case, with no test inside.
+    auto add = [&](auto pair, auto fresh) {
+        for (std::size_t x = 0; x < n; ++x) {
+            std::uint64_t sum = lanes_[a[x]];
+            if constexpr (pair)
+                sum += lanes_[b[x]];
+            if constexpr (!fresh) {
+                std::uint64_t was;
+                std::memcpy(&was, held + 4 * x, 8);
+                sum += was;
+            }
+            std::memcpy(held + 4 * x, &sum, 8);
+        }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (heldRows_ == 1)
+        b ? add(Yes(), Yes()) : add(No(), Yes());
+    else
+        b ? add(Yes(), No()) : add(No(), No());
 }
 
 void FitSink::HoldDown(int y, const std::uint8_t* bgr)
@@ -251,6 +273,8 @@ void FitSink::Release()
 {
     if (!heldRows_)
         return;
+    if (heldAs_ == Held::Indices && heldRows_ % 2 == 1)
+        AddIndices(pending_.data(), nullptr);
     const std::uint16_t* held = held_.data();
     if (heldAs_ == Held::Runs) {
         CloseRuns();

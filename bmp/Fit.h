@@ -90,6 +90,8 @@ private:
     bool HeldDown(int y) const { return downFirst_ && down_.First(y) == down_.Target(); }
     // Adds row_ (or the file's bytes, three a pixel) to the rows held.
     void HoldDown(int y, const std::uint8_t* bgr = nullptr);
+    // Adds palette rows a and b (if any) to the rows held.
+    void AddIndices(const std::uint8_t* a, const std::uint8_t* b);
     void AddRuns(const Run* runs, std::size_t count);
     void CloseRuns();
     // The rows held back, summed across into their output row.
@@ -121,7 +123,8 @@ private:
     std::uint64_t lanes_[256]; // each palette colour, a 16-bit lane a byte
     const std::uint32_t* lanesOf_ = nullptr;
     int heldBin_ = -1, heldRows_ = 0;
-    enum class Held { Pixels, Bytes, Runs } heldAs_ = Held::Pixels;
+    enum class Held { Pixels, Bytes, Indices, Runs } heldAs_ = Held::Pixels;
+    std::vector<std::uint8_t> pending_; // indices: the first of a pair of rows
     // Shrinking down: the two output rows in progress (4 channels each).
     std::vector<std::uint64_t> slots_[2];
     int slotBin_[2] = {-1, -1};
