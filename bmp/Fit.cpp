@@ -134,9 +134,9 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
             slot.resize(4 * std::size_t(width));
         // Neither the 16-bit lanes of the rows held nor the 32-bit lanes of
         // their sums across may carry.
-        const long long held = sourceHeight / height;
-        downFirst_ = !across_.Grows() && held >= 2 && 255 * held <= 0xFFFF
-            && 255 * held * sourceWidth <= 0xFFFFFFFFLL;
+        downFirst_ = sourceHeight / height >= 2;
+        maxHeld_ =
+            int(std::min<std::uint64_t>(0xFFFF / 255, 0xFFFFFFFFull / (255 * across_.Total())));
     }
 }
 
@@ -214,10 +214,7 @@ void FitSink::EndIndices(int y, const std::uint8_t* indices, const std::uint32_t
     }
     heldBin_ = bin;
     heldAs_ = Held::Indices;
-    ++heldRows_;
-    const int k = Slot(bin);
-    if (slotRows_[k] + heldRows_ == slotNeeds_[k])
-        Release();
+    CountHeld(bin);
 }
 
 void FitSink::AddIndices(const std::uint8_t* a, const std::uint8_t* b)
@@ -263,9 +260,15 @@ void FitSink::HoldDown(int y, const std::uint8_t* bgr)
               4 * std::size_t(sourceWidth_), heldRows_ == 0);
     heldBin_ = bin;
     heldAs_ = as;
+    CountHeld(bin);
+}
+
+void FitSink::CountHeld(int bin)
+{
     ++heldRows_;
     const int k = Slot(bin);
-    if (slotRows_[k] + heldRows_ == slotNeeds_[k])
+    // A full hold is summed across early: the sums are linear.
+    if (heldRows_ == maxHeld_ || slotRows_[k] + heldRows_ == slotNeeds_[k])
         Release();
 }
 
@@ -306,10 +309,7 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
         AddRuns(runs, count); // summed down in place: the sums are linear
         heldBin_ = bin;
         heldAs_ = Held::Runs;
-        ++heldRows_;
-        const int k = Slot(bin);
-        if (slotRows_[k] + heldRows_ == slotNeeds_[k])
-            Release();
+        CountHeld(bin);
         return;
     }
     Release();
@@ -434,24 +434,25 @@ void FitSink::Accumulate(int bin, std::uint64_t weight, int rows)
 
 void FitSink::SumAcross(const std::uint32_t* row)
 {
-    if (across_.Grows()) {
-        const std::uint64_t total = across_.Total();
-        for (int o = 0; o < width_; ++o) {
-            const std::uint32_t a = row[across_.Near(o)], b = row[across_.Far(o)];
-            const std::uint64_t f = across_.Fraction(o);
-            rb_[std::size_t(o)] = (total - f) * RedBlue(a) + f * RedBlue(b);
-            ga_[std::size_t(o)] = (total - f) * AlphaGreen(a) + f * AlphaGreen(b);
-        }
-        return;
-    }
     SumAcrossBy([row](std::size_t i) { return std::pair {RedBlue(row[i]), AlphaGreen(row[i])}; });
 }
 
 template<class Pixel>
 void FitSink::SumAcrossBy(Pixel pixel)
 {
-    // Each 32-bit lane holds at most 255 x the source width x the rows
+    // Each 32-bit lane holds at most 255 x the total across x the rows
     // summed down: no carry.
+    if (across_.Grows()) {
+        const std::uint64_t total = across_.Total();
+        for (int o = 0; o < width_; ++o) {
+            const auto [nearRb, nearGa] = pixel(std::size_t(across_.Near(o)));
+            const auto [farRb, farGa] = pixel(std::size_t(across_.Far(o)));
+            const std::uint64_t f = across_.Fraction(o);
+            rb_[std::size_t(o)] = (total - f) * nearRb + f * farRb;
+            ga_[std::size_t(o)] = (total - f) * nearGa + f * farGa;
+        }
+        return;
+    }
     const std::uint64_t target = across_.Target();
     for (int o = 0; o < width_; ++o) {
         const Axis::Span& span = across_.SpanOf(o);

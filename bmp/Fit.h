@@ -94,6 +94,8 @@ private:
     void AddIndices(const std::uint8_t* a, const std::uint8_t* b);
     void AddRuns(const Run* runs, std::size_t count);
     void CloseRuns();
+    // Counts a row held for output row bin.
+    void CountHeld(int bin);
     // The rows held back, summed across into their output row.
     void Release();
     void Emit(int o, const std::uint64_t* sums);
@@ -122,7 +124,7 @@ private:
     std::vector<std::uint16_t> held_;
     std::uint64_t lanes_[256]; // each palette colour, a 16-bit lane a byte
     const std::uint32_t* lanesOf_ = nullptr;
-    int heldBin_ = -1, heldRows_ = 0;
+    int heldBin_ = -1, heldRows_ = 0, maxHeld_ = 0;
     enum class Held { Pixels, Bytes, Indices, Runs } heldAs_ = Held::Pixels;
     std::vector<std::uint8_t> pending_; // indices: the first of a pair of rows
     // Shrinking down: the two output rows in progress (4 channels each).

@@ -149,14 +149,21 @@ QByteArray RleStream(QRandomGenerator& random, int width, int height, int kind, 
 }
 
 // One file of the given family with random contents.
-QByteArray MakeFamily(const QString& family, int width, int height, quint32 seed)
+QByteArray MakeFamily(QString family, int width, int height, quint32 seed)
 {
     QRandomGenerator random(seed);
-    auto byte = [&random] { return char(random.bounded(256)); };
+    // Bright: every channel 224 or more, so that sums of many rows are large.
+    const bool bright = family.endsWith(" bright");
+    family.remove(" bright");
+    const int low = bright ? 224 : 0;
+    auto byte = [&random, low] { return char(random.bounded(low, 256)); };
     if (family == "pal1" || family == "pal4" || family == "pal8") {
         const int bits = family.mid(3).toInt();
-        return MakeBmp(width, height, bits, 0, RandomPalette(random, 1 << bits),
-                       Packed(random, width, height, bits));
+        QList<QRgb> palette = RandomPalette(random, 1 << bits);
+        if (bright)
+            for (QRgb& c : palette)
+                c |= 0xFFE0E0E0u;
+        return MakeBmp(width, height, bits, 0, palette, Packed(random, width, height, bits));
     }
     if (family == "rgb16")
         return MakeBmp(width, height, 16, 0, {}, Rows(width, height, 16, [&](QByteArray& r, int) {
@@ -361,10 +368,20 @@ private slots:
             << "rle4 long runs" << QSize(1024, 2) << QSize(512, 1);
         QTest::addRow("rle8 long runs 40x300 into 97x7")
             << "rle8 long runs" << QSize(40, 300) << QSize(97, 7);
-        // More source rows to an output row than 16-bit sums down can hold.
-        QTest::addRow("rgb24 3x600 into 2x2") << "rgb24" << QSize(3, 600) << QSize(2, 2);
+        // More source rows to an output row than 16-bit sums down can hold,
+        // and rows summed down while the picture grows across.
+        QTest::addRow("rgb24 bright 3x600 into 2x2")
+            << "rgb24 bright" << QSize(3, 600) << QSize(2, 2);
+        QTest::addRow("pal8 bright 3x600 into 2x2")
+            << "pal8 bright" << QSize(3, 600) << QSize(2, 2);
+        QTest::addRow("rgb32 bright 9x1800 into 4x3")
+            << "rgb32 bright" << QSize(9, 1800) << QSize(4, 3);
         QTest::addRow("rle8 long runs 90x600 into 7x2")
             << "rle8 long runs" << QSize(90, 600) << QSize(7, 2);
+        QTest::addRow("rgb24 5x1100 into 512x4") << "rgb24" << QSize(5, 1100) << QSize(512, 4);
+        QTest::addRow("pal8 3x40 into 7x3") << "pal8" << QSize(3, 40) << QSize(7, 3);
+        QTest::addRow("alpha bit fields 2x900 into 3x2")
+            << "alpha bit fields" << QSize(2, 900) << QSize(3, 2);
         QTest::addRow("rgb24 same size") << "rgb24" << QSize(6, 4) << QSize(6, 4);
         QTest::addRow("rle4 same size") << "rle4" << QSize(6, 4) << QSize(6, 4);
     }
