@@ -34,9 +34,9 @@ std::uint64_t HighWord(std::uint64_t a, std::uint64_t b)
 #endif
 }
 
-// acc[i] = bytes[i], or acc[i] += bytes[i]. Written with
-// vectors, 8 bytes a step (one register widened), so that every optimising
-// build, whatever its flags, widens a register at a time.
+// acc[i] = bytes[i], or acc[i] += bytes[i]. Written with vectors, 8 bytes
+// a step, so that every optimising build, whatever its flags, widens a whole
+// register at a time.
 void Widen(std::uint16_t* acc, const std::uint8_t* bytes, std::size_t n, bool first)
 {
     using Bytes = std::uint8_t __attribute__((vector_size(8)));
@@ -132,8 +132,9 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
     } else {
         for (auto& slot : slots_)
             slot.resize(4 * std::size_t(width));
-        // Neither the 16-bit lanes of the rows held nor the 32-bit lanes of
-        // their sums across may carry.
+        // Summing down first pays once two rows or more lie within an output
+        // row. A hold ends before the 16-bit lanes of its rows or the 32-bit
+        // lanes of their sums across could carry.
         downFirst_ = sourceHeight / height >= 2;
         maxHeld_ =
             int(std::min<std::uint64_t>(0xFFFF / 255, 0xFFFFFFFFull / (255 * across_.Total())));
