@@ -1,5 +1,5 @@
 // The toolkit's own contracts: the dispatch point and its error box, the
-// string list, and reading a layout description.
+// string list, reading a layout description, and a new bitmap's white.
 #include "tests/support/TestSupport.h"
 
 #include "toolkit/Dispatch.h"
@@ -346,6 +346,79 @@ private slots:
         form.events.clear();
         QTest::mouseClick(w, Qt::LeftButton, {}, inside);
         QCOMPARE(form.events, QStringList({"down 0 5,5", "click", "up 0 5,5"}));
+    }
+
+    // A new bitmap is white wherever nothing opaque has been drawn, however
+    // much of it a drawing covered before.
+    void aNewBitmapIsWhiteWhereNothingCoversIt_data()
+    {
+        QTest::addColumn<QString>("drawing");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("opaque, part") << "part";
+        QTest::newRow("opaque, whole, then framed") << "whole framed";
+        QTest::newRow("a cut of a picture in memory") << "cut";
+        QTest::newRow("transparent, whole") << "transparent";
+        QTest::newRow("resized after a drawing") << "resized";
+    }
+    void aNewBitmapIsWhiteWhereNothingCoversIt()
+    {
+        QFETCH(QString, drawing);
+        QTemporaryDir dir;
+        auto colour = [](int x, int y) { return qRgb(30 * x, 40 * y, 200); };
+        auto load = [&](const char* name, const QByteArray& bytes) {
+            auto bitmap = std::make_unique<TBitmap>();
+            WriteFile(dir.filePath(name), bytes);
+            bitmap->LoadFromFile(dir.filePath(name));
+            return bitmap;
+        };
+        const auto whole = load("whole.bmp", MakeBmp24(6, 4, colour));
+        const auto small = load("small.bmp", MakeBmp24(3, 2, colour));
+        const auto large = load("large.bmp", MakeBmp24(8, 6, colour));
+        // RLE8: the bottom row one red run, the rest left out by the end.
+        const auto holes =
+            load("holes.bmp", MakeBmp(6, 4, 8, 1, {qRgb(255, 0, 0)}, Bytes({6, 0, 0, 1})));
+
+        TBitmap bitmap;
+        bitmap.SetSize(6, 4);
+        TCanvas* canvas = bitmap.Canvas();
+        QImage expected(6, 4, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        if (drawing == "part") {
+            canvas->Draw(2, 1, small.get());
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    expected.setPixel(2 + x, 1 + y, colour(x, y));
+        } else if (drawing == "whole framed") {
+            canvas->Draw(0, 0, whole.get());
+            canvas->Brush()->Color = clSilver;
+            canvas->FrameRect(Rect(0, 0, 6, 4));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x)
+                    expected.setPixel(
+                        x, y, x % 5 == 0 || y % 3 == 0 ? qRgb(192, 192, 192) : colour(x, y));
+        } else if (drawing == "cut") {
+            large->Image(); // read whole first, as a square on the board is
+            canvas->CopyRect(Rect(0, 0, 6, 4), large->Canvas(), Rect(1, 1, 7, 5));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x)
+                    expected.setPixel(x, y, colour(x + 1, y + 1));
+        } else if (drawing == "transparent") {
+            canvas->Draw(0, 0, holes.get());
+            for (int x = 0; x < 6; ++x)
+                expected.setPixel(x, 3, qRgb(255, 0, 0));
+        } else if (drawing == "resized") {
+            canvas->Draw(0, 0, whole.get());
+            bitmap.SetSize(6, 4);
+        }
+        QCOMPARE(bitmap.Width(), 6);
+        QCOMPARE(bitmap.Height(), 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const QRgb want = expected.pixel(x, y);
+                const TColor got = canvas->Pixels(x, y);
+                QVERIFY2(got == (qRed(want) | qGreen(want) << 8 | qBlue(want) << 16),
+                         qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(got, 6, 16)));
+            }
     }
 
     // Each row: what the form's body holds beside a good Label1, and the

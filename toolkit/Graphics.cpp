@@ -61,14 +61,22 @@ void TCanvas::FrameRect(const TRect& r)
 
 // Transparent pixels leave what lies beneath, as the class library's
 // transparent bitmaps do. An opaque image that covers the whole target in its
-// format is shared rather than copied.
+// format is shared (or its part copied) rather than drawn, over a white that
+// then never needs writing.
 void TCanvas::Put(const QImage& image, const QPoint& at, const QRect& from)
 {
-    Materialise();
-    if (at.isNull() && from == image.rect() && image.size() == target_.size()
-        && !image.hasAlphaChannel() && image.format() == target_.format()) {
-        target_ = image;
+    const bool blank = owner_ && !owner_->file_ && !owner_->blank_.isEmpty();
+    if (!blank)
+        Materialise();
+    const QSize size = blank ? owner_->blank_ : target_.size();
+    const QImage::Format format = blank ? QImage::Format_RGB32 : target_.format();
+    if (at.isNull() && from.size() == size && image.rect().contains(from)
+        && !image.hasAlphaChannel() && image.format() == format) {
+        target_ = from == image.rect() ? image : image.copy(from);
+        if (blank)
+            owner_->blank_ = QSize();
     } else {
+        Materialise();
         QPainter p(&target_);
         p.setCompositionMode(image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
                                                      : QPainter::CompositionMode_Source);
@@ -174,9 +182,15 @@ TBitmap::TBitmap()
 
 TBitmap::~TBitmap() = default;
 
-int TBitmap::Width() const { return file_ ? file_->Width() : image_.width(); }
+int TBitmap::Width() const
+{
+    return file_ ? file_->Width() : blank_.isEmpty() ? image_.width() : blank_.width();
+}
 
-int TBitmap::Height() const { return file_ ? file_->Height() : image_.height(); }
+int TBitmap::Height() const
+{
+    return file_ ? file_->Height() : blank_.isEmpty() ? image_.height() : blank_.height();
+}
 
 const QImage& TBitmap::Image() const
 {
@@ -191,17 +205,21 @@ const QImage& TBitmap::Image() const
 
 void TBitmap::Materialise() const
 {
-    if (!file_)
-        return;
-    image_ = file_->Whole();
-    file_.reset();
+    if (file_) {
+        image_ = file_->Whole();
+        file_.reset();
+    } else if (!blank_.isEmpty()) {
+        image_ = QImage(blank_, QImage::Format_RGB32);
+        image_.fill(Qt::white);
+        blank_ = QSize();
+    }
 }
 
 void TBitmap::SetSize(int width, int height)
 {
     file_.reset();
-    image_ = QImage(width, height, QImage::Format_RGB32);
-    image_.fill(Qt::white);
+    image_ = QImage();
+    blank_ = QSize(std::max(width, 0), std::max(height, 0));
     canvas_.Brush()->Color = clWhite;
     if (OnChange)
         OnChange();
@@ -212,6 +230,7 @@ void TBitmap::LoadFromFile(const String& fileName)
     auto file = std::make_unique<BitmapFile>(fileName);
     file_ = std::move(file);
     image_ = QImage();
+    blank_ = QSize();
     if (OnChange)
         OnChange();
 }

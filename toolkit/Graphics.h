@@ -90,6 +90,8 @@ public:
     // turns out bad by then.
     const QImage& Image() const override;
     // Resizes to white pixels: a new bitmap never shows leftover memory.
+    // The white is written only when something looks at it or draws on part
+    // of it; a drawing that covers the whole bitmap replaces it unwritten.
     void SetSize(int width, int height);
     // Checks the file's headers and keeps it: its pixels are read when the
     // bitmap is drawn, only as far as the drawing needs, so a large picture
@@ -107,6 +109,7 @@ private:
     void Materialise() const;
 
     mutable QImage image_;
+    mutable QSize blank_; // white of this size, not yet written
     TCanvas canvas_;
     mutable std::unique_ptr<BitmapFile> file_; // loaded, not yet read whole
 };
