@@ -5,10 +5,10 @@
 #include "toolkit/Layout.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 class TControlEvents final : public QObject {
@@ -29,22 +29,30 @@ bool IsFixedPitchName(const String& family)
         || family.contains(QLatin1String("Fixed"), Qt::CaseInsensitive);
 }
 
-// Where a layout's face is not installed, Qt's font matching tries these in
-// turn, in order of likeness to the classic Windows faces; past them, the
-// style hint picks the system's own.
-void AddStandIns(const String& family)
+// Where a layout's face is not installed, the first of these that is, in
+// order of likeness to the classic Windows faces, is named outright: a face
+// Qt has to match through substitutes and fallbacks costs a full font search
+// per text and script. Past them, the style hint picks the system's own.
+String InstalledFace(const String& family)
 {
-    static QSet<String> known;
-    if (known.contains(family))
-        return;
-    known.insert(family);
+    static QHash<String, String> chosen;
+    if (const auto known = chosen.constFind(family); known != chosen.constEnd())
+        return *known;
     static const QStringList fixedPitch {
         QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
         QStringLiteral("Noto Sans Mono"), QStringLiteral("WenQuanYi Zen Hei Mono")};
     static const QStringList sansSerif {
         QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
         QStringLiteral("Noto Sans"), QStringLiteral("WenQuanYi Zen Hei")};
-    QFont::insertSubstitutions(family, IsFixedPitchName(family) ? fixedPitch : sansSerif);
+    String face = family;
+    if (!QFontDatabase::hasFamily(family))
+        for (const String& standIn : IsFixedPitchName(family) ? fixedPitch : sansSerif)
+            if (QFontDatabase::hasFamily(standIn)) {
+                face = standIn;
+                break;
+            }
+    chosen.insert(family, face);
+    return face;
 }
 
 TShiftState ShiftOf(const QMouseEvent* e)
@@ -81,8 +89,7 @@ bool ButtonOf(const QMouseEvent* e, TMouseButton& button)
 
 QFont ResolveFont(const TFont& font)
 {
-    AddStandIns(font.Name);
-    QFont q(font.Name);
+    QFont q(InstalledFace(font.Name));
     q.setPixelSize(font.Height < 0 ? -font.Height : qMax(1, font.Height * 3 / 4));
     q.setStyleHint(IsFixedPitchName(font.Name) ? QFont::TypeWriter : QFont::SansSerif);
     return q;
