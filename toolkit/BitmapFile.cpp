@@ -3,6 +3,7 @@
 #include "bmp/Decoder.h"
 #include "bmp/Fit.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/ImagePool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,7 +125,8 @@ struct BitmapFile::Private {
     // An image the decoder may fill; its format follows what the file can hold.
     QImage Blank(int width, int height, QImage::Format transparent) const
     {
-        QImage image(width, height, info.mayBeTransparent ? transparent : QImage::Format_RGB32);
+        QImage image =
+            PooledImage(width, height, info.mayBeTransparent ? transparent : QImage::Format_RGB32);
         if (image.isNull())
             throw EInvalidGraphic(); // no memory for it
         return image;

@@ -3,12 +3,14 @@
 #include "bmp/Fit.h"
 #include "toolkit/BitmapFile.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/ImagePool.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
 
 #include <algorithm>
+#include <cstring>
 
 QColor ToQColor(TColor color)
 {
@@ -59,6 +61,25 @@ void TCanvas::FrameRect(const TRect& r)
     changed_();
 }
 
+namespace {
+
+// A part of an image in pixels of its own.
+QImage PartOf(const QImage& image, const QRect& part)
+{
+    if (image.depth() % 8)
+        return image.copy(part);
+    QImage copy = PooledImage(part.width(), part.height(), image.format());
+    if (copy.isNull())
+        return copy;
+    const int bytes = image.depth() / 8;
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(copy.scanLine(y), image.constScanLine(part.top() + y) + part.left() * bytes,
+                    std::size_t(part.width()) * bytes);
+    return copy;
+}
+
+} // namespace
+
 // Transparent pixels leave what lies beneath, as the class library's
 // transparent bitmaps do. An opaque image that covers the whole target in its
 // format is shared (or its part copied) rather than drawn, over a white that
@@ -72,7 +93,7 @@ void TCanvas::Put(const QImage& image, const QPoint& at, const QRect& from)
     const QImage::Format format = blank ? QImage::Format_RGB32 : target_.format();
     if (at.isNull() && from.size() == size && image.rect().contains(from)
         && !image.hasAlphaChannel() && image.format() == format) {
-        target_ = from == image.rect() ? image : image.copy(from);
+        target_ = from == image.rect() ? image : PartOf(image, from);
         if (blank)
             owner_->blank_ = QSize();
     } else {
@@ -122,8 +143,8 @@ QImage TCanvas::Fitted(const QImage& source, int width, int height)
     const bool transparent = source.hasAlphaChannel();
     const QImage rows = transparent ? source.convertToFormat(QImage::Format_ARGB32)
                                     : source.convertToFormat(QImage::Format_RGB32);
-    QImage image(width, height,
-                 transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image = PooledImage(
+        width, height, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
         return image;
     bmp::FitSink fit(rows.width(), rows.height(), transparent, width, height,
@@ -209,7 +230,7 @@ void TBitmap::Materialise() const
         image_ = file_->Whole();
         file_.reset();
     } else if (!blank_.isEmpty()) {
-        image_ = QImage(blank_, QImage::Format_RGB32);
+        image_ = PooledImage(blank_.width(), blank_.height(), QImage::Format_RGB32);
         image_.fill(Qt::white);
         blank_ = QSize();
     }
