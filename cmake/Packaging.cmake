@@ -12,7 +12,6 @@ set(PUZZLE_DOCDIR share/doc/${PUZZLE_NAME})
 set(PUZZLE_APP_ID org.example.picture_puzzle)
 set(PUZZLE_MAINTAINER "The 拼圖樂 developers <developers@picture-puzzle.example.org>")
 
-set_target_properties(picture-puzzle PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS picture-puzzle RUNTIME DESTINATION ${PUZZLE_LIBDIR})
 install(TARGETS toolkit LIBRARY DESTINATION ${PUZZLE_LIBDIR})
 install(FILES ${PUZZLE_PICTURES} DESTINATION ${PUZZLE_LIBDIR})
