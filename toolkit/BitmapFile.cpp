@@ -20,15 +20,17 @@ constexpr qint64 MappedAtMost = 4 << 20;
 class FileInput final : public bmp::Input {
 public:
     explicit FileInput(QFile& file) : file_(file) {}
-    std::uint64_t Size() const override { return std::uint64_t(file_.size()); }
+    // Asked once, when the file is opened: QFile asks the system every time.
+    std::uint64_t Size() const override { return size_; }
 
     // A small file mapped is read from the page cache itself: no copy and no
     // fresh buffer to touch. A large one is not, since every page it maps
     // would count as ours while the picture is on the board.
-    void Map()
+    void Opened()
     {
-        if (file_.size() > 0 && file_.size() <= MappedAtMost)
-            map_ = file_.map(0, file_.size());
+        size_ = std::uint64_t(std::max<qint64>(file_.size(), 0));
+        if (size_ > 0 && size_ <= std::uint64_t(MappedAtMost))
+            map_ = file_.map(0, qint64(size_));
     }
 
     const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t ahead,
@@ -62,6 +64,7 @@ public:
 
 private:
     QFile& file_;
+    std::uint64_t size_ = 0;
     const std::uint8_t* map_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::uint64_t start_ = 0;
@@ -150,7 +153,7 @@ BitmapFile::BitmapFile(const String& fileName)
     auto d = std::make_unique<Private>(fullPath);
     if (info.isDir() || !d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(fullPath);
-    d->input.Map();
+    d->input.Opened();
     if (!bmp::Open(d->input, &d->info).ok)
         throw EInvalidGraphic();
     d_ = std::move(d);
