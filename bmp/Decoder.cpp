@@ -536,7 +536,12 @@ private:
             at += 2;
             afterEndOfLine = false;
             if (count > 0) { // a run of one value (two alternating ones for RLE4)
-                if (rgb) {   // count, then blue, green, red
+                if (!row_) { // a row outside the window: only where it ends matters
+                    x_ = std::min(w_, x_ + int(count));
+                    at += rgb ? 2 : 0;
+                    continue;
+                }
+                if (rgb) { // count, then blue, green, red
                     const std::uint32_t c = Pixel24(b_.At(at - 1, 3));
                     at += 2;
                     if (byRuns_)
