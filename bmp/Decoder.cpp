@@ -460,14 +460,15 @@ private:
         }
     }
 
-    // One value's run, for a sink that takes runs.
+    // One value's run, for a sink that takes runs. Like PutRun, only for a
+    // row the window wants: the stream skips the others itself.
     void AddRunOf(unsigned count, std::uint32_t argb)
     {
         const int x0 = x_;
         const int end = std::min(w_, x0 + int(count));
         x_ = end;
         const int from = std::max(x0, left_), to = std::min(end, left_ + width_);
-        if (!row_ || from >= to)
+        if (from >= to)
             return;
         written_ += to - from;
         AddRun(from - left_, to - left_, argb);
@@ -487,8 +488,6 @@ private:
         const int x0 = x_;
         const int end = std::min(w_, x0 + int(count));
         x_ = end;
-        if (!row_)
-            return;
         const int from = std::max(x0, left_), to = std::min(end, left_ + width_);
         if (from >= to)
             return;

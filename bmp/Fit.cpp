@@ -192,11 +192,7 @@ void FitSink::EndIndices(int y, const std::uint8_t* indices, const std::uint32_t
         End(y);
         return;
     }
-    const int bin = down_.Bin(y);
-    if (heldBin_ != bin || heldAs_ != Held::Indices)
-        Release();
-    if (held_.empty())
-        held_.resize(4 * std::size_t(sourceWidth_));
+    StartHold(y, Held::Indices);
     if (lanesOf_ != palette) {
         for (int i = 0; i < 256; ++i) {
             // As Widen lays out a pixel's bytes.
@@ -213,9 +209,7 @@ void FitSink::EndIndices(int y, const std::uint8_t* indices, const std::uint32_t
     } else {
         AddIndices(pending_.data(), indices);
     }
-    heldBin_ = bin;
-    heldAs_ = Held::Indices;
-    CountHeld(bin);
+    CountHeld();
 }
 
 void FitSink::AddIndices(const std::uint8_t* a, const std::uint8_t* b)
@@ -248,26 +242,30 @@ void FitSink::AddIndices(const std::uint8_t* a, const std::uint8_t* b)
 
 void FitSink::HoldDown(int y, const std::uint8_t* bgr)
 {
-    const int bin = down_.Bin(y);
-    const Held as = bgr ? Held::Bytes : Held::Pixels;
-    if (heldBin_ != bin || heldAs_ != as)
-        Release();
-    if (held_.empty())
-        held_.resize(4 * std::size_t(sourceWidth_));
+    StartHold(y, bgr ? Held::Bytes : Held::Pixels);
     if (bgr)
         Widen(held_.data(), bgr, 3 * std::size_t(sourceWidth_), heldRows_ == 0);
     else
         Widen(held_.data(), reinterpret_cast<const std::uint8_t*>(row_.data()),
               4 * std::size_t(sourceWidth_), heldRows_ == 0);
-    heldBin_ = bin;
-    heldAs_ = as;
-    CountHeld(bin);
+    CountHeld();
 }
 
-void FitSink::CountHeld(int bin)
+void FitSink::StartHold(int y, Held as)
+{
+    const int bin = down_.Bin(y);
+    if (heldBin_ != bin || heldAs_ != as)
+        Release();
+    heldBin_ = bin;
+    heldAs_ = as;
+    if (as != Held::Runs && held_.empty())
+        held_.resize(4 * std::size_t(sourceWidth_));
+}
+
+void FitSink::CountHeld()
 {
     ++heldRows_;
-    const int k = Slot(bin);
+    const int k = Slot(heldBin_);
     // A full hold is summed across early: the sums are linear.
     if (heldRows_ == maxHeld_ || slotRows_[k] + heldRows_ == slotNeeds_[k])
         Release();
@@ -304,13 +302,9 @@ void FitSink::Release()
 void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
 {
     if (HeldDown(y)) {
-        const int bin = down_.Bin(y);
-        if (heldBin_ != bin || heldAs_ != Held::Runs)
-            Release();
+        StartHold(y, Held::Runs);
         AddRuns(runs, count); // summed down in place: the sums are linear
-        heldBin_ = bin;
-        heldAs_ = Held::Runs;
-        CountHeld(bin);
+        CountHeld();
         return;
     }
     Release();
@@ -501,10 +495,11 @@ void FitSink::Emit(int o, const std::uint64_t* sums)
     // with the reciprocal floor(2^64 / total) + 1 (just above 2^64 / total),
     // the product's high word is the quotient, or one more where sum x total
     // reaches 2^64, which no picture this small makes; the test mends that.
+    // (A total of 1 is a picture of one pixel kept as it is, never emitted.)
     const std::uint64_t total = total_, reciprocal = reciprocal_;
     auto divide = [total, reciprocal](std::uint64_t sum) {
         const std::uint64_t n = sum + total / 2;
-        std::uint64_t q = total == 1 ? n : HighWord(n, reciprocal);
+        std::uint64_t q = HighWord(n, reciprocal);
         if (q * total > n)
             --q;
         return std::uint32_t(q);

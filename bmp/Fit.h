@@ -73,6 +73,8 @@ public:
     };
 
 private:
+    // What the rows held are (see held_ below).
+    enum class Held { Pixels, Bytes, Indices, Runs };
     // Sums across into rb_ and ga_: two 32-bit lanes a word (red | blue,
     // alpha | green) for each output column; pixel(i) gives source column
     // i's two words.
@@ -94,8 +96,10 @@ private:
     void AddIndices(const std::uint8_t* a, const std::uint8_t* b);
     void AddRuns(const Run* runs, std::size_t count);
     void CloseRuns();
-    // Counts a row held for output row bin.
-    void CountHeld(int bin);
+    // Before and after a row is added to the rows held: a hold of another
+    // output row or kind is released first; a full or finished one after.
+    void StartHold(int y, Held as);
+    void CountHeld();
     // The rows held back, summed across into their output row.
     void Release();
     void Emit(int o, const std::uint64_t* sums);
@@ -125,7 +129,7 @@ private:
     std::uint64_t lanes_[256]; // each palette colour, a 16-bit lane a byte
     const std::uint32_t* lanesOf_ = nullptr;
     int heldBin_ = -1, heldRows_ = 0, maxHeld_ = 0;
-    enum class Held { Pixels, Bytes, Indices, Runs } heldAs_ = Held::Pixels;
+    Held heldAs_ = Held::Pixels;
     std::vector<std::uint8_t> pending_; // indices: the first of a pair of rows
     // Shrinking down: the two output rows in progress (4 channels each).
     std::vector<std::uint64_t> slots_[2];
