@@ -9,6 +9,7 @@
 
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWindow>
@@ -311,6 +312,33 @@ private slots:
         QVERIFY(c->Checked());
         QVERIFY(!t->Enabled());
         QCOMPARE(t->Interval(), 5);
+    }
+
+    // Moved while being shown, a window is exposed again on an X server,
+    // and its first frame comes a round of exposure later.
+    void aCentredFormIsPlacedBeforeItIsShown()
+    {
+        QTemporaryDir dir;
+        const QString file =
+            LayoutFile(dir, "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+                            "  Position = poScreenCenter\n"
+                            "  object Label1: TLabel\n  end\nend\n");
+        TLayoutForm form(Application, file);
+        struct MovesWhileVisible : QObject {
+            int count = 0;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Move && static_cast<QWidget*>(o)->isVisible())
+                    ++count;
+                return false;
+            }
+        } moves;
+        form.Widget()->installEventFilter(&moves);
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+        const QRect screen = form.Widget()->screen()->availableGeometry();
+        QCOMPARE(form.Widget()->geometry().center(), screen.center());
+        QCOMPARE(moves.count, 0);
     }
 
     void aPressTheWindowSystemEndsGetsOneReleaseAwayFromTheControl_data()

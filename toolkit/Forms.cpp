@@ -26,16 +26,18 @@ class FormWidget final : public QWidget {
 public:
     explicit FormWidget(bool* centre) : centre_(centre) {}
 
-protected:
-    void showEvent(QShowEvent* e) override
+    // Placed before it is first shown: moved once on screen, the window
+    // would be exposed a second time, its first frame thrown away.
+    void PlaceForShow()
     {
-        if (*centre_ && !e->spontaneous()) {
-            *centre_ = false;
-            frameOwed_ = true;
-            Centre();
-        }
-        QWidget::showEvent(e);
+        if (!*centre_)
+            return;
+        *centre_ = false;
+        frameOwed_ = true;
+        Centre();
     }
+
+protected:
 
     bool event(QEvent* e) override
     {
@@ -149,6 +151,7 @@ void TForm::Show()
     // What task bars and a minimised window show: the program's title.
     if (Application && !Application->Title.isEmpty())
         Widget()->setWindowIconText(Application->Title);
+    static_cast<FormWidget*>(Widget())->PlaceForShow();
     SetVisible(true);
     Widget()->activateWindow();
 }
