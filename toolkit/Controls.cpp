@@ -44,10 +44,16 @@ String InstalledFace(const String& family)
     static const QStringList sansSerif {
         QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
         QStringLiteral("Noto Sans"), QStringLiteral("WenQuanYi Zen Hei")};
+    // A name the system lists as it stands is installed; only others are
+    // worth the alias look-up, a full pattern substitution each.
+    static const QStringList listed = QFontDatabase::families();
+    auto installed = [](const String& name) {
+        return listed.contains(name, Qt::CaseInsensitive) || QFontDatabase::hasFamily(name);
+    };
     String face = family;
-    if (!QFontDatabase::hasFamily(family))
+    if (!installed(family))
         for (const String& standIn : IsFixedPitchName(family) ? fixedPitch : sansSerif)
-            if (QFontDatabase::hasFamily(standIn)) {
+            if (installed(standIn)) {
                 face = standIn;
                 break;
             }
