@@ -27,7 +27,7 @@ test: build
 # and the clock tick are also counted in instructions under callgrind, figures
 # that do not move with the machine's load; `bench-exact` runs only those.
 BENCH_BUILD ?= build-bench
-BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev valgrind
+BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev libxext-dev valgrind
 bench-build:
 	@scripts/setup.sh $(BENCH_PACKAGES)
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPUZZLE_BENCH=ON >/dev/null

@@ -6,10 +6,12 @@
 // of any Qt window) and the same window with the game's Chinese captions.
 //
 // The watch must not load the server both sides need: it waits for the map,
-// then reads the window once per damage report (XDamage) and never polls.
+// then reads the window once per damage report (XDamage), through shared
+// memory, and never polls.
 //
 //   startup_harness [--runs N] GAME BARE MINIMAL
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/XShm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -22,9 +24,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -86,32 +91,62 @@ long VmHWMKb(pid_t pid)
     return -1;
 }
 
-// More than one colour: the program has drawn its frame.
-bool Painted(Display* dpy, Window w)
-{
-    XImage* image = XGetImage(dpy, w, 0, 0, WindowWidth, WindowHeight, AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    bool varied = false;
-    const unsigned long first = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    if (image->bits_per_pixel == 32) {
-        for (int y = 0; y < image->height && !varied; ++y) {
-            const auto* row =
-                reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
-            for (int x = 0; x < image->width; ++x)
-                if ((row[x] & 0xFFFFFF) != first) {
-                    varied = true;
-                    break;
-                }
-        }
-    } else {
-        for (int y = 0; y < image->height && !varied; y += 2)
-            for (int x = 0; x < image->width && !varied; x += 2)
-                varied = (XGetPixel(image, x, y) & 0xFFFFFF) != first;
+// The window's pixels, read through shared memory: over the socket, one
+// look at the whole window took the server and the watch about 13 ms, on a
+// machine the program under watch shares, and a frame was seen only once
+// the look under way when it came had ended.
+class WindowPixels {
+public:
+    explicit WindowPixels(Display* dpy) : dpy_(dpy)
+    {
+        const int screen = DefaultScreen(dpy);
+        image_ = XShmCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen),
+                                 ZPixmap, nullptr, &shm_, WindowWidth, WindowHeight);
+        if (!image_ || image_->bits_per_pixel != 32)
+            Fail("the X server's pixels are not 32-bit");
+        shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(image_->height),
+                            IPC_CREAT | 0600);
+        if (shm_.shmid < 0)
+            Fail("no shared memory");
+        shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+        shm_.readOnly = False;
+        const bool attached = XShmAttach(dpy, &shm_);
+        XSync(dpy, False);
+        shmctl(shm_.shmid, IPC_RMID, nullptr); // gone once both sides let go
+        if (!attached)
+            Fail("the X server would not share memory");
     }
-    XDestroyImage(image);
-    return varied;
-}
+    ~WindowPixels()
+    {
+        XShmDetach(dpy_, &shm_);
+        XSync(dpy_, False);
+        shmdt(shm_.shmaddr);
+        image_->data = nullptr;
+        XDestroyImage(image_);
+    }
+
+    // More than one colour: the program has drawn its frame.
+    bool Painted(Window w)
+    {
+        if (!XShmGetImage(dpy_, w, image_, 0, 0, AllPlanes))
+            return false;
+        const auto pixel = [this](int x, int y) {
+            return reinterpret_cast<const uint32_t*>(image_->data + y * image_->bytes_per_line)[x]
+                & 0xFFFFFF;
+        };
+        const uint32_t first = pixel(0, 0);
+        for (int y = 0; y < image_->height; ++y)
+            for (int x = 0; x < image_->width; ++x)
+                if (pixel(x, y) != first)
+                    return true;
+        return false;
+    }
+
+private:
+    Display* dpy_;
+    XShmSegmentInfo shm_ {};
+    XImage* image_ = nullptr;
+};
 
 // Minor page faults so far (the tenth field of /proc/PID/stat): what start-up
 // touched, a count that does not move with the machine's load.
@@ -153,7 +188,7 @@ bool NextEvent(Display* dpy, XEvent& e, Clock::time_point deadline)
     return true;
 }
 
-Sample RunOnce(Display* dpy, const std::string& display, const char* program)
+Sample RunOnce(Display* dpy, WindowPixels& pixels, const std::string& display, const char* program)
 {
     while (XPending(dpy)) {
         XEvent stale;
@@ -186,7 +221,7 @@ Sample RunOnce(Display* dpy, const std::string& display, const char* program)
     // What was drawn before the damage object existed shows in the first look.
     const Damage damage = XDamageCreate(dpy, shown, XDamageReportNonEmpty);
     XSync(dpy, False);
-    while (!Painted(dpy, shown)) {
+    while (!pixels.Painted(shown)) {
         do
             if (!NextEvent(dpy, e, deadline))
                 Fail("the window was never painted");
@@ -237,15 +272,18 @@ int main(int argc, char** argv)
     int damageError = 0;
     if (!XDamageQueryExtension(dpy, &damageEvent, &damageError))
         Fail("the X server has no damage extension");
+    if (!XShmQueryExtension(dpy))
+        Fail("the X server has no shared memory extension");
     XSetErrorHandler(IgnoreXErrors);
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XSync(dpy, False);
 
     std::vector<double> ms[Programs], peakMb[Programs], faults[Programs];
+    auto pixels = std::make_unique<WindowPixels>(dpy);
     for (int round = -1; round < runs; ++round) { // round -1 warms the caches
         for (int k = 0; k < Programs; ++k) {
             const int which = (k + round + 1) % Programs; // each goes first in turn
-            const Sample s = RunOnce(dpy, display, programs[which]);
+            const Sample s = RunOnce(dpy, *pixels, display, programs[which]);
             if (round >= 0) {
                 ms[which].push_back(s.ms);
                 peakMb[which].push_back(s.peakKb / 1024.0);
@@ -253,6 +291,7 @@ int main(int argc, char** argv)
             }
         }
     }
+    pixels.reset(); // before the display it lives on
     XCloseDisplay(dpy);
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
