@@ -27,8 +27,8 @@ class FormWidget final : public QWidget {
 public:
     explicit FormWidget(bool* centre) : centre_(centre) {}
 
-    // Placed before it is first shown: moved once on screen, the window
-    // would be exposed a second time, its first frame thrown away.
+    // Placed before it is first shown: moved while being shown, the window
+    // is exposed a second time on X, and its first frame comes a round later.
     void PlaceForShow()
     {
         if (!*centre_)
@@ -39,6 +39,12 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent* e) override
+    {
+        if (!e->spontaneous())
+            PlaceForShow(); // shown some other way than Show()
+        QWidget::showEvent(e);
+    }
 
     bool event(QEvent* e) override
     {
