@@ -320,9 +320,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file =
-            LayoutFile(dir, "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
-                            "  Position = poScreenCenter\n"
-                            "  object Label1: TLabel\n  end\nend\n");
+            LayoutFile(dir,
+                       "object F: TLayoutForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+                       "  Position = poScreenCenter\n"
+                       "  object Label1: TLabel\n  end\nend\n");
         TLayoutForm form(Application, file);
         struct MovesWhileVisible : QObject {
             int count = 0;
