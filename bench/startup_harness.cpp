@@ -253,7 +253,7 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    int runs = 9;
+    int runs = 15; // one start-up varies by several per cent on a shared machine
     int arg = 1;
     if (arg + 1 < argc && std::strcmp(argv[arg], "--runs") == 0) {
         runs = std::max(1, std::atoi(argv[arg + 1]));
