@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -173,6 +174,17 @@ std::uint64_t ReadFloor(const QString& path)
     return sum;
 }
 
+void ReadWhole(const QString& path, std::vector<unsigned char>& into)
+{
+    static std::vector<unsigned char> buffer(1 << 20);
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return;
+    for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
+        into.insert(into.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(got));
+    std::fclose(file);
+}
+
 // The square's own floor: writing its 512 x 512 pixels once, and cutting the
 // N x N tiles out of it with plain row copies.
 void SquareFloor(int n)
@@ -196,6 +208,39 @@ void NewGameFloorWork(const QString& file, int n)
 {
     benchmark::DoNotOptimize(ReadFloor(file));
     SquareFloor(n);
+}
+
+// For an RLE8 file, a floor that grows with its runs rather than its bytes:
+// the file read whole into a reused buffer and each run's colour added once
+// per pixel it stands for (count x colour), with no window and no scaling.
+std::uint64_t WalkRunsFloor(const QString& path)
+{
+    static std::vector<unsigned char> file;
+    file.clear();
+    ReadWhole(path, file);
+    if (file.size() < 54 + 1024)
+        return 0;
+    std::uint32_t offset, palette[256];
+    std::memcpy(&offset, file.data() + 10, 4);
+    std::memcpy(palette, file.data() + 54, sizeof palette);
+    std::uint64_t sum = 0;
+    const unsigned char* p = file.data() + std::min<std::size_t>(offset, file.size());
+    const unsigned char* end = file.data() + file.size();
+    while (end - p >= 2) {
+        const unsigned count = p[0], value = p[1];
+        p += 2;
+        if (count) {
+            sum += std::uint64_t(count) * palette[value];
+        } else if (value >= 3) { // literal pixels, padded to a word
+            const std::size_t n = std::min<std::size_t>(value, std::size_t(end - p));
+            for (std::size_t i = 0; i < n; ++i)
+                sum += palette[p[i]];
+            p += std::min<std::size_t>((n + 1) & ~std::size_t(1), std::size_t(end - p));
+        } else if (value == 2) {
+            p += std::min<std::ptrdiff_t>(2, end - p); // a delta
+        }
+    }
+    return sum;
 }
 
 // The window, 776 x 591, as a plain pixel buffer for the floors that draw.
@@ -266,6 +311,7 @@ struct NewGameCase {
     const Picture* picture; // null: the 512 x 512 one
     bool autoScale;
     const QString& File() const { return picture ? picture->path : B->small; }
+    bool IsRle8() const { return picture && std::strstr(picture->name, "RLE8"); }
     std::string Name() const
     {
         std::string name = "N";
@@ -292,6 +338,15 @@ void NewGameFloor(benchmark::State& state, NewGameCase c)
     FaultCount faults(state);
     for (auto _ : state)
         NewGameFloorWork(c.File(), c.n);
+}
+
+void NewGameRunsFloor(benchmark::State& state, NewGameCase c)
+{
+    FaultCount faults(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WalkRunsFloor(c.File()));
+        SquareFloor(c.n);
+    }
 }
 
 // Free-move mode, the mouse held down on the first cell's tile.
@@ -586,6 +641,10 @@ int main(int argc, char** argv)
         settle(
             benchmark::RegisterBenchmark(Named("NewGameFloor", c.Name()).c_str(), NewGameFloor, c),
             benchmark::kMillisecond);
+        if (c.IsRle8() && c.autoScale)
+            settle(benchmark::RegisterBenchmark(Named("NewGameRunsFloor", c.Name()).c_str(),
+                                                NewGameRunsFloor, c),
+                   benchmark::kMillisecond);
     }
     for (const int n : {3, 9}) {
         const std::string name = std::string(1, 'N') + std::to_string(n);
@@ -602,19 +661,27 @@ int main(int argc, char** argv)
     std::printf("\n%-40s %11s %11s %8s %9s %9s  %s\n", "case", "figure ms", "floor ms", "ratio",
                 "faults", "floor's", "target");
     const auto& m = reporter.medians;
-    auto row = [&](const std::string& name, const std::string& floorName, double target) {
+    auto row = [&](const std::string& name, const std::string& floorName, double target,
+                   const std::string& shown = {}) {
         const auto f = m.find(name), g = m.find(floorName);
         if (f == m.end() || g == m.end())
             return;
         const double ratio = f->second.ms / g->second.ms;
         const std::string limit = target > 0 ? std::to_string(int(target)) + "x" : "-";
-        std::printf("%-40s %11.3f %11.3f %7.2fx %9.1f %9.1f  %s%s\n", name.c_str(), f->second.ms,
-                    g->second.ms, ratio, f->second.faults, g->second.faults, limit.c_str(),
+        std::printf("%-40s %11.3f %11.3f %7.2fx %9.1f %9.1f  %s%s\n",
+                    (shown.empty() ? name : shown).c_str(), f->second.ms, g->second.ms, ratio,
+                    f->second.faults, g->second.faults, limit.c_str(),
                     target <= 0 || ratio <= target ? "" : "  MISSED");
     };
     for (const NewGameCase& c : cases)
         row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()),
             c.picture && c.autoScale ? 4 : 0);
+    // Beside the reading floor, which an RLE file's few bytes make tiny, one
+    // that pays for every run: no target, a measure of what the miss is.
+    for (const NewGameCase& c : cases)
+        if (c.IsRle8() && c.autoScale)
+            row(Named("NewGame", c.Name()), Named("NewGameRunsFloor", c.Name()), 0,
+                Named("NewGame", c.Name()) + " (runs)");
     for (const int n : {3, 9})
         row(Named("Drag", std::string(1, 'N') + std::to_string(n)),
             Named("DragFloor", std::string(1, 'N') + std::to_string(n)), 0);
