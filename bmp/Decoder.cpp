@@ -13,7 +13,9 @@ struct Refused {
 
 [[noreturn]] void Refuse(const char* why) { throw Refused {why}; }
 
-constexpr std::size_t ReadAhead = 1 << 20;
+// A piece of the file read at once: small enough to stay in the cache
+// while it is decoded.
+constexpr std::size_t ReadAhead = 256 << 10;
 
 // Bounds-checked little-endian reads through the input's window; a pointer
 // from At is good until the next read.

@@ -49,8 +49,8 @@ private slots:
                 QCOMPARE(image.pixel(x, y), Pattern(x, y));
     }
 
-    // Large files are read piece by piece rather than mapped: a cut that
-    // hops from row to row and the whole picture must both land where they
+    // A file larger than one piece is read piece by piece: a cut that hops
+    // from row to row and the whole picture must both land where they
     // belong.
     void largeFilesReadInPieces()
     {
@@ -65,6 +65,36 @@ private slots:
         for (int y = 0; y < h; y += 13)
             for (int x = 0; x < w; x += 11)
                 QCOMPARE(whole.pixel(x, y), Pattern(x, y));
+    }
+
+    // Another program may cut a file short while the game reads it: the
+    // picture is refused like any short file, or is the picture as it was
+    // read before the cut, and the game lives on.
+    void aFileCutShortWhileOpenIsRefusedOrWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("scaled");
+        QTest::newRow("small, scaled") << 64 << true;
+        QTest::newRow("small, cut") << 64 << false;
+        QTest::newRow("large, scaled") << 1500 << true;
+        QTest::newRow("large, cut") << 1500 << false;
+    }
+    void aFileCutShortWhileOpenIsRefusedOrWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, scaled);
+        const QByteArray bytes = MakeBmp24(width, 1200, Pattern);
+        auto draw = [scaled](BitmapFile& f) {
+            return scaled ? f.Fit(512, 512) : f.Cut(QRect(0, 0, 512, 512));
+        };
+        BitmapFile intact(Write("intact.bmp", bytes));
+        const QImage expected = draw(intact);
+        const QString path = Write("shrinking.bmp", bytes);
+        BitmapFile file(path);
+        QVERIFY(QFile::resize(path, 100));
+        try {
+            QCOMPARE(draw(file), expected);
+        } catch (const EInvalidGraphic&) {}
     }
 
     void sixteenBitChannelsAreScaledNotShifted()

@@ -8,28 +8,29 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
 
-constexpr qint64 MappedAtMost = 4 << 20;
-
-// Reads the file through one buffer, reused from read to read.
+// Reads the file through one buffer, reused from read to read, taken from
+// the pictures' region where it fits: a fresh one would cost a page fault per
+// 4 KiB on every picture. A file is not mapped: where another program cuts
+// it short while it is read, a mapping's reader is killed (SIGBUS), while a
+// read comes back short and the picture is refused.
 class FileInput final : public bmp::Input {
 public:
     explicit FileInput(QFile& file) : file_(file) {}
     // Asked once, when the file is opened: QFile asks the system every time.
     std::uint64_t Size() const override { return size_; }
-
-    // A small file mapped is read from the page cache itself: no copy and no
-    // fresh buffer to touch. A large one is not, since every page it maps
-    // would count as ours while the picture is on the board.
     void Opened()
     {
         size_ = std::uint64_t(std::max<qint64>(file_.size(), 0));
-        if (size_ > 0 && size_ <= std::uint64_t(MappedAtMost))
+        // A resource lies in the program itself, where nothing can cut it
+        // short, and has no handle to read through.
+        if (file_.handle() < 0 && size_ > 0)
             map_ = file_.map(0, qint64(size_));
     }
 
@@ -45,28 +46,49 @@ public:
         }
         if (at >= start_ && at - start_ <= have_ && count <= have_ - (at - start_)) {
             *got = have_ - std::size_t(at - start_);
-            return buffer_.data() + (at - start_);
+            return buffer_ + (at - start_);
         }
         const std::size_t want =
             std::size_t(std::min<std::uint64_t>(std::max(count, ahead), size - at));
-        if (buffer_.size() < want)
-            buffer_.resize(want);
         have_ = 0;
+        Reserve(want);
         // One call per piece: a cut hops from row to row.
-        const ssize_t read = ::pread(file_.handle(), buffer_.data(), want, off_t(at));
+        const ssize_t read = ::pread(file_.handle(), buffer_, want, off_t(at));
         if (read < ssize_t(count))
             return nullptr;
         start_ = at;
         have_ = std::size_t(read);
         *got = have_;
-        return buffer_.data();
+        return buffer_;
     }
 
 private:
+    void Reserve(std::size_t bytes)
+    {
+        if (bytes <= capacity_)
+            return;
+        // The first piece is the largest a file's reading asks for but for
+        // rows longer than it; those come from the heap.
+        if (!pooled_) {
+            pooled_ = std::make_unique<PooledBytes>(bytes);
+            if (pooled_->Data()) {
+                buffer_ = pooled_->Data();
+                capacity_ = bytes;
+                return;
+            }
+        }
+        heap_.resize(bytes);
+        buffer_ = heap_.data();
+        capacity_ = bytes;
+    }
+
     QFile& file_;
     std::uint64_t size_ = 0;
     const std::uint8_t* map_ = nullptr;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<PooledBytes> pooled_;
+    std::vector<std::uint8_t> heap_;
+    std::uint8_t* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
     std::uint64_t start_ = 0;
     std::size_t have_ = 0;
 };

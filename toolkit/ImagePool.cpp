@@ -15,32 +15,38 @@
 namespace {
 
 // A game's pictures at their largest: the square being replaced and the new
-// one, the old tiles and the preview (about 3.3 MiB); two huge pages.
+// one, the old tiles and the preview (about 3.3 MiB), and the piece of the
+// file being read; two huge pages.
 constexpr std::size_t RegionBytes = 4 << 20;
 constexpr std::size_t HugePage = 2 << 20;
 constexpr std::size_t Alignment = 64;
 
 class Region {
 public:
-    // Null when full: the caller takes the heap.
-    uchar* Take(std::size_t bytes)
+    // Null when full: the caller takes the heap. Pictures are taken from
+    // the region's start, passing buffers from its end, so that a buffer
+    // never splits the room the next square needs.
+    uchar* Take(std::size_t bytes, bool fromEnd = false)
     {
         bytes = (bytes + Alignment - 1) & ~(Alignment - 1);
         const std::lock_guard<std::mutex> lock(mutex_);
         if (!Map())
             return nullptr;
-        for (auto it = free_.begin(); it != free_.end(); ++it) {
-            if (it->second < bytes)
-                continue;
-            const std::size_t at = it->first, left = it->second - bytes;
-            free_.erase(it);
-            if (left)
-                free_.emplace(at + bytes, left);
-            taken_.emplace(at, bytes);
-            // Reused pixels read as unwritten to memcheck, as the heap's do.
-            VALGRIND_MAKE_MEM_UNDEFINED(base_ + at, bytes);
-            return base_ + at;
+        if (fromEnd) {
+            for (auto it = free_.rbegin(); it != free_.rend(); ++it)
+                if (it->second >= bytes) {
+                    const std::size_t start = it->first, size = it->second;
+                    free_.erase(std::next(it).base());
+                    return Claim(start, size, start + size - bytes, bytes);
+                }
+            return nullptr;
         }
+        for (auto it = free_.begin(); it != free_.end(); ++it)
+            if (it->second >= bytes) {
+                const std::size_t start = it->first, size = it->second;
+                free_.erase(it);
+                return Claim(start, size, start, bytes);
+            }
         return nullptr;
     }
 
@@ -70,6 +76,20 @@ public:
     }
 
 private:
+    // [at, at + bytes) out of the free range [start, start + size), which
+    // is already off the free list; what is left of it goes back on.
+    uchar* Claim(std::size_t start, std::size_t size, std::size_t at, std::size_t bytes)
+    {
+        if (at > start)
+            free_.emplace(start, at - start);
+        if (start + size > at + bytes)
+            free_.emplace(at + bytes, start + size - (at + bytes));
+        taken_.emplace(at, bytes);
+        // Reused pixels read as unwritten to memcheck, as the heap's do.
+        VALGRIND_MAKE_MEM_UNDEFINED(base_ + at, bytes);
+        return base_ + at;
+    }
+
     bool Map()
     {
         if (base_)
@@ -124,4 +144,18 @@ QImage PooledImage(int width, int height, QImage::Format format)
     if (!pixels)
         return QImage(width, height, format);
     return QImage(pixels, width, height, bytesPerLine, format, GiveBack, pixels);
+}
+
+PooledBytes::PooledBytes(std::size_t bytes)
+#if defined(__SANITIZE_ADDRESS__)
+    : data_(nullptr) // the heap, where the sanitizer sees over-reads
+#else
+    : data_(bytes && bytes <= RegionBytes ? TheRegion().Take(bytes, true) : nullptr)
+#endif
+{}
+
+PooledBytes::~PooledBytes()
+{
+    if (data_)
+        TheRegion().GiveBack(data_);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QImage>
 
+#include <cstddef>
+
 // An image whose pixels lie in one region kept for the pictures a game is
 // made of (the square, its tiles, the preview), asked of the system as huge
 // pages where it grants them. Fresh memory costs a page fault per 4 KiB page
@@ -10,3 +12,18 @@
 // glibc to keep. What does not fit comes from the heap as usual. A null image
 // when there is no memory for it. Safe on any thread.
 QImage PooledImage(int width, int height, QImage::Format format);
+
+// Bytes from the same region, for reading a file through: a fresh buffer
+// would cost a page fault per 4 KiB on every picture. Empty (null data) when
+// the region is full. Safe on any thread.
+class PooledBytes {
+public:
+    explicit PooledBytes(std::size_t bytes);
+    ~PooledBytes();
+    PooledBytes(const PooledBytes&) = delete;
+    PooledBytes& operator=(const PooledBytes&) = delete;
+    uchar* Data() const { return data_; }
+
+private:
+    uchar* data_;
+};
