@@ -146,13 +146,15 @@ QImage PooledImage(int width, int height, QImage::Format format)
     return QImage(pixels, width, height, bytesPerLine, format, GiveBack, pixels);
 }
 
-PooledBytes::PooledBytes(std::size_t bytes)
+PooledBytes::PooledBytes(std::size_t bytes) : data_(nullptr)
+{
 #if defined(__SANITIZE_ADDRESS__)
-    : data_(nullptr) // the heap, where the sanitizer sees over-reads
+    (void)bytes; // the heap, where the sanitizer sees over-reads
 #else
-    : data_(bytes && bytes <= RegionBytes ? TheRegion().Take(bytes, true) : nullptr)
+    if (bytes && bytes <= RegionBytes)
+        data_ = TheRegion().Take(bytes, true);
 #endif
-{}
+}
 
 PooledBytes::~PooledBytes()
 {
