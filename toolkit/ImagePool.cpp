@@ -23,11 +23,13 @@ constexpr std::size_t Alignment = 64;
 
 class Region {
 public:
-    // Null when full: the caller takes the heap. Pictures are taken from
-    // the region's start, passing buffers from its end, so that a buffer
-    // never splits the room the next square needs.
+    // Null when no free range holds it: the caller takes the heap. Pictures
+    // are taken from the region's start, passing buffers from its end, so
+    // that a buffer never splits the room the next square needs.
     uchar* Take(std::size_t bytes, bool fromEnd = false)
     {
+        if (bytes > RegionBytes)
+            return nullptr;
         bytes = (bytes + Alignment - 1) & ~(Alignment - 1);
         const std::lock_guard<std::mutex> lock(mutex_);
         if (!Map())
@@ -139,8 +141,7 @@ QImage PooledImage(int width, int height, QImage::Format format)
     const int bits = QImage::toPixelFormat(format).bitsPerPixel();
     const qsizetype bytesPerLine = ((qsizetype(width) * bits + 31) / 32) * 4;
     const qsizetype bytes = bytesPerLine * height;
-    uchar* pixels =
-        bytes <= qsizetype(RegionBytes) ? TheRegion().Take(std::size_t(bytes)) : nullptr;
+    uchar* pixels = bytes > 0 ? TheRegion().Take(std::size_t(bytes)) : nullptr;
     if (!pixels)
         return QImage(width, height, format);
     return QImage(pixels, width, height, bytesPerLine, format, GiveBack, pixels);
@@ -151,7 +152,7 @@ PooledBytes::PooledBytes(std::size_t bytes) : data_(nullptr)
 #if defined(__SANITIZE_ADDRESS__)
     (void)bytes; // the heap, where the sanitizer sees over-reads
 #else
-    if (bytes && bytes <= RegionBytes)
+    if (bytes)
         data_ = TheRegion().Take(bytes, true);
 #endif
 }
