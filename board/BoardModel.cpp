@@ -1,17 +1,12 @@
-// The rules of the board: which cells may slide, the exchange of two cells,
-// the hint text and the end of a game.
+// The board's methods of the window: each applies what the rules compute to
+// Tiles and the tile controls.
+#include "board/Board.h"
 #include "window/TForm1.h"
 
 void TForm1::FindNeighbours()
 {
-    const int b = BlankIndex;
-    const int n = Cuts;
-    // Left and right look at the column: b - 1 of a blank in the first column
-    // is the end of the row above, not a neighbour.
-    Neighbours[0] = b % n == 0 ? -1 : b - 1;
-    Neighbours[1] = (b + 1) % n == 0 ? -1 : b + 1;
-    Neighbours[2] = b / n == 0 ? -1 : b - n;
-    Neighbours[3] = b / n == n - 1 ? -1 : b + n;
+    const std::array<int, 4> cells = board::NeighboursOf(BlankIndex, Cuts);
+    std::copy(cells.begin(), cells.end(), Neighbours.begin());
 }
 
 void TForm1::SwapTiles(int a, int b)
@@ -33,30 +28,22 @@ void TForm1::SwapTiles(int a, int b)
     tileA->SetTop(topB);
 }
 
-void TForm1::ShowTileOrder()
+std::vector<int> TForm1::HomeOfCell() const
 {
-    String text;
-    for (int i = 0; i < Tiles->Count(); ++i) {
-        const String& label = Tiles->Get(i);
-        if (label.size() == 1)
-            text += QLatin1Char(' ');
-        text += label;
-        text += (i + 1) % Cuts == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
-    }
-    Label3->SetCaption(text);
+    std::vector<int> homes(static_cast<std::size_t>(Tiles->Count()));
+    for (int c = 0; c < Tiles->Count(); ++c)
+        homes[static_cast<std::size_t>(c)] = Tiles->Get(c).toInt() - 1;
+    return homes;
 }
 
-bool TForm1::TilesInOrder() const
+void TForm1::ShowTileOrder()
 {
-    for (int i = 0; i < Tiles->Count(); ++i)
-        if (Tiles->Get(i) != IntToStr(i + 1))
-            return false;
-    return true;
+    Label3->SetCaption(String::fromStdString(board::OrderText(HomeOfCell(), Cuts)));
 }
 
 void TForm1::CheckFinished()
 {
-    if (!TilesInOrder())
+    if (!board::InOrder(HomeOfCell()))
         return;
     static_cast<TImage*>(Tiles->GetObject(BlankIndex))->Show();
     Neighbours.fill(-1);

@@ -1,17 +1,18 @@
 // Building a new game: the picture fitted into the source square, the
-// preview, the tiles cut from the square, and the shuffle.
-#include "board/Solvability.h"
+// preview, the tiles cut from the square, and the deal.
+#include "board/Deal.h"
+#include "board/Geometry.h"
 #include "window/TForm1.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace {
+using board::BoardTop;
+using board::PreviewSize;
+using board::SquareSize;
 
-constexpr int SquareSize = 512;
-constexpr int PreviewSize = 200;
-constexpr int BoardTop = 50;
+namespace {
 
 int CutsFromChoice(const String& text)
 {
@@ -42,7 +43,6 @@ void TForm1::SplitPicture(const String& FileName)
     picture.reset();
 
     Cuts = cuts;
-    RandSeed(GetTickCount());
     for (int i = 0; i < Tiles->Count(); ++i)
         delete Tiles->GetObject(i);
     Tiles->Clear();
@@ -56,8 +56,14 @@ void TForm1::SplitPicture(const String& FileName)
     Image2->Canvas()->StretchDraw(Rect(0, 0, PreviewSize, PreviewSize),
                                   Image1->Picture()->Graphic());
 
+    RandSeed(GetTickCount());
+    const board::Deal deal = board::DealBoard(Cuts, Random);
+
+    // Cut in home order, so that later tiles lie above earlier ones as
+    // always, then placed where the deal puts them.
     const int w = Image1->Width() / Cuts;
     const int h = Image1->Height() / Cuts;
+    std::vector<TImage*> tileAtHome;
     for (int row = 0; row < Cuts; ++row) {
         for (int column = 0; column < Cuts; ++column) {
             auto* tile = new TImage(this);
@@ -69,55 +75,30 @@ void TForm1::SplitPicture(const String& FileName)
                              Rect(column * w, row * h, (column + 1) * w, (row + 1) * h));
             canvas->Brush()->Color = clSilver;
             canvas->FrameRect(Rect(0, 0, w, h));
-            tile->SetLeft(column * w);
-            tile->SetTop(row * h + BoardTop);
             tile->OnClick = std::bind_front(&TForm1::MyImageClick, this);
             tile->OnMouseDown = std::bind_front(&TForm1::ImageMouseDown, this);
             tile->OnMouseMove = std::bind_front(&TForm1::ImageMouseMove, this);
             tile->OnMouseUp = std::bind_front(&TForm1::ImageMouseUp, this);
-            Tiles->AddObject(IntToStr(row * Cuts + column + 1), tile);
+            tileAtHome.push_back(tile);
         }
     }
-
-    BlankIndex = Cuts * Cuts - 1;
-    static_cast<TControl*>(Tiles->GetObject(BlankIndex))->Hide();
-    Shuffle();
+    tileAtHome.back()->Hide(); // the blank tile
+    for (int c = 0; c < Cuts * Cuts; ++c) {
+        const int home = deal.homeOfCell[static_cast<std::size_t>(c)];
+        TImage* tile = tileAtHome[static_cast<std::size_t>(home)];
+        tile->SetLeft(c % Cuts * w);
+        tile->SetTop(c / Cuts * h + BoardTop);
+        Tiles->AddObject(IntToStr(home + 1), tile);
+    }
+    BlankIndex = deal.blank;
     FindNeighbours();
     ShowTileOrder();
     CheckBox3Click(nullptr);
     Finished = false;
+    // The clock counts from StartTick; the wall-clock start is kept by
+    // design, as the game's record of when it began.
     StartTime = Now();
     StartTick = MonotonicMs();
     Timer1->SetEnabled(true);
     PictureFile = fileName;
-}
-
-void TForm1::Shuffle()
-{
-    const int cells = Tiles->Count();
-    do {
-        // The blank trades places with any cell drawn, near or far; about
-        // half of such deals cannot be won by sliding, which the parity
-        // exchange below mends.
-        for (int i = 0; i < 8 * cells; ++i) {
-            const int r = Random(cells);
-            SwapTiles(BlankIndex, r);
-            BlankIndex = r;
-        }
-        std::vector<int> homeOfCell(static_cast<size_t>(cells));
-        std::vector<int> others;
-        for (int c = 0; c < cells; ++c) {
-            homeOfCell[static_cast<size_t>(c)] = Tiles->Get(c).toInt() - 1;
-            if (c != BlankIndex)
-                others.push_back(c);
-        }
-        if (!SolvableBySlides(homeOfCell, Cuts, BlankIndex)) {
-            // One exchange of two tiles off the blank flips the parity.
-            const size_t first = static_cast<size_t>(Random(static_cast<int>(others.size())));
-            const int a = others[first];
-            others.erase(others.begin() + static_cast<std::ptrdiff_t>(first));
-            const int b = others[static_cast<size_t>(Random(static_cast<int>(others.size())))];
-            SwapTiles(a, b);
-        }
-    } while (TilesInOrder()); // a deal that is already won is no game
 }

@@ -1,5 +1,6 @@
 # Fails when a source of the game or the entry point includes a Qt header
-# itself instead of going through the toolkit.
+# itself instead of going through the toolkit, or when the board's rules
+# include anything but the standard library and each other.
 file(GLOB_RECURSE sources ${ROOT}/window/* ${ROOT}/board/* ${ROOT}/app/*)
 set(offenders "")
 foreach(f IN LISTS sources)
@@ -11,4 +12,17 @@ endforeach()
 if(offenders)
     message(FATAL_ERROR "Qt used outside the toolkit:\n${offenders}")
 endif()
-message(STATUS "game sources include Qt only through the toolkit")
+
+file(STRINGS ${RULES} rules)
+foreach(f IN LISTS rules)
+    file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+        if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*(\"board/[^\"]*\"|<[a-z_]+>)")
+            list(APPEND offenders "${f}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+if(offenders)
+    message(FATAL_ERROR "The board's rules reach beyond the standard library:\n${offenders}")
+endif()
+message(STATUS "game sources include Qt only through the toolkit; the rules only the standard library")

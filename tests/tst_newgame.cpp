@@ -40,6 +40,35 @@ private slots:
     void cleanupTestCase() { form.reset(); }
     void init() { ui.errors.clear(); }
 
+    // The shuffle is seeded with the tick count: the same tick must deal
+    // the board it always has, so a seed reported by a player still means
+    // the board they saw.
+    void aSeedDealsTheSameBoardAsEver_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<quint32>("tick");
+        QTest::addColumn<int>("blank");
+        QTest::addColumn<QString>("labels");
+        QTest::newRow("3 x 3") << 0 << 4242u << 1 << "5,9,2,7,3,8,4,1,6";
+        QTest::newRow("4 x 4") << 1 << 4243u << 0 << "16,3,8,15,7,9,14,5,12,13,1,6,10,2,11,4";
+        QTest::newRow("9 x 9")
+            << 3 << 4245u << 34
+            << "16,55,33,26,72,78,54,37,40,12,51,17,67,62,14,9,56,64,24,19,35,1,27,68,11,43,66,"
+               "74,2,63,28,36,6,45,81,52,5,77,18,71,15,53,58,50,80,47,60,34,59,75,13,25,69,41,30,"
+               "23,44,39,61,21,76,22,48,42,49,73,20,3,4,10,46,65,38,29,57,7,8,79,70,32,31";
+    }
+    void aSeedDealsTheSameBoardAsEver()
+    {
+        QFETCH(int, item);
+        QFETCH(quint32, tick);
+        QFETCH(int, blank);
+        QFETCH(QString, labels);
+        clock.tick = tick;
+        ChooseWithKeyboard(form->ComboBox1, item);
+        QCOMPARE(I::BlankIndex(*form), blank);
+        QCOMPARE(I::Labels(*form).join(','), labels);
+    }
+
     void tilesCoverTheBoard_data()
     {
         QTest::addColumn<int>("item");

@@ -1,17 +1,17 @@
 // The choice of tiles per side and of the picture.
+#include "window/BuiltInPictures.h"
 #include "window/TForm1.h"
 
 namespace {
 
-const char* const BuiltInFiles[] = {"牽牛花.bmp", "未成熟梨.bmp", "野菜.bmp"};
-constexpr int BuiltInCount = 3;
-constexpr int OwnFileItem = 3;
+constexpr int OwnFileItem = int(BuiltInPictures.size()); // [自行選檔] follows the pictures
 
 } // namespace
 
 String TForm1::BuiltInPicture(int level) const
 {
-    return ExtractFilePath(Application->ExeName()) + String::fromUtf8(BuiltInFiles[level]);
+    return ExtractFilePath(Application->ExeName())
+        + String::fromUtf8(BuiltInPictures[std::size_t(level)]);
 }
 
 void TForm1::ShowChoicesOfCurrentGame()
@@ -22,7 +22,7 @@ void TForm1::ShowChoicesOfCurrentGame()
         if (ComboBox1->Item(i).startsWith(IntToStr(Cuts)))
             ComboBox1->SetItemIndex(i);
     int item = OwnFileItem;
-    for (int level = 0; level < BuiltInCount; ++level)
+    for (int level = 0; level < OwnFileItem; ++level)
         if (PictureFile == BuiltInPicture(level))
             item = level;
     ComboBox2->SetItemIndex(item);
@@ -43,7 +43,7 @@ void TForm1::ComboBox1Change(TObject* /*Sender*/) { StartGame(PictureFile); }
 void TForm1::ComboBox2Change(TObject* Sender)
 {
     const int index = ComboBox2->ItemIndex();
-    if (index >= 0 && index < BuiltInCount) {
+    if (index >= 0 && index < OwnFileItem) {
         StartGame(BuiltInPicture(index));
         LastLevel = index;
     } else if (OpenPictureDialog1->Execute()) {

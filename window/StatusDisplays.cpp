@@ -1,4 +1,5 @@
-// The clock, the order grid and the preview.
+// The status displays' handlers: the clock's tick, and the check boxes that
+// show or hide the order grid and the preview.
 #include "window/TForm1.h"
 
 void TForm1::Timer1Timer(TObject* /*Sender*/)

@@ -1,5 +1,6 @@
 #include "window/TForm1.h"
 
+#include "board/Geometry.h"
 #include "toolkit/Layout.h"
 
 TForm1* Form1 = nullptr;
@@ -29,13 +30,11 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     published.Method("CheckBox3Click", this, &TForm1::CheckBox3Click);
     ReadLayout(QStringLiteral(":/res/TForm1.dfm"), published);
 
-    StartTime = 0;
-    PictureFile = String();
     Tiles = std::make_unique<TStringList>();
 
-    Image1->SetWidth(512);
-    Image1->SetHeight(512);
-    Image1->SetTop(50);
+    Image1->SetWidth(board::SquareSize);
+    Image1->SetHeight(board::SquareSize);
+    Image1->SetTop(board::BoardTop);
     Image1->SetLeft(0);
     Image1->Hide();
 

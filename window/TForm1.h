@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-// The one window of the game. The board's state and rules live here beside
-// the controls; board/ holds the board's methods, window/ the handlers.
+// The one window of the game. The board's state lives here beside the
+// controls; its rules are plain code in board/ (Board.h, Deal.h), which the
+// board's methods here apply to the tiles; window/ holds the handlers.
 class TForm1 : public TForm {
 public: // components of the layout, stored by name when it is read
     TOpenPictureDialog* OpenPictureDialog1 = nullptr;
@@ -67,10 +69,8 @@ private:
     void CheckFinished();
     void SplitPicture(const String& FileName);
 
-    // Deals the tiles of a fresh board until it is a game sliding can win.
-    void Shuffle();
-    // Every label in its home cell.
-    bool TilesInOrder() const;
+    // The home cell of the tile in each cell, read from the labels.
+    std::vector<int> HomeOfCell() const;
     String BuiltInPicture(int level) const;
     // A new game from the file; if it fails, both lists go back to what the
     // game still on the board was built from, and the error travels on.

@@ -1,0 +1,16 @@
+#pragma once
+
+// Where the game's pictures lie, in the window's own pixels: the square the
+// picture is fitted into, which is also the board, below the two lists at
+// the top; and the preview beside it.
+namespace board {
+
+constexpr int SquareSize = 512;
+constexpr int BoardTop = 50;
+constexpr int PreviewSize = 200;
+
+// Tiles are square; the strip the division leaves at the right and bottom
+// lies under no tile.
+constexpr int TileSide(int n) { return SquareSize / n; }
+
+} // namespace board
