@@ -1,6 +1,8 @@
 // Loading picture files: what decodes, and how every kind of bad file fails.
 #include "tests/support/TestSupport.h"
 
+#include "window/BuiltInPictures.h"
+
 #include "toolkit/BitmapFile.h"
 
 #include <QBuffer>
@@ -300,7 +302,7 @@ private slots:
     void builtInPicturesLoad()
     {
         const QDir bin(QCoreApplication::applicationDirPath());
-        for (const char* name : {"牽牛花.bmp", "未成熟梨.bmp", "野菜.bmp"}) {
+        for (const char* name : BuiltInPictures) {
             const QImage image = LoadBitmapFile(bin.filePath(QString::fromUtf8(name)));
             QVERIFY(image.width() >= 200 && image.height() >= 200);
         }

@@ -118,7 +118,8 @@ private slots:
     {
         QCOMPARE(board::OrderText(InOrder(3), 3), std::string(" 1  2  3\n 4  5  6\n 7  8  9\n"));
 
-        const QStringList lines = QString::fromStdString(board::OrderText(InOrder(9), 9)).split('\n');
+        const QStringList lines =
+            QString::fromStdString(board::OrderText(InOrder(9), 9)).split('\n');
         QCOMPARE(lines.size(), 10); // every line ends with a line feed
         QCOMPARE(lines.first(), QStringLiteral(" 1  2  3  4  5  6  7  8  9"));
         QCOMPARE(lines[8], QStringLiteral("73 74 75 76 77 78 79 80 81"));
@@ -151,7 +152,8 @@ private slots:
         for (unsigned seed = 0; seed < 2000; ++seed) {
             const board::Deal deal = board::DealBoard(3, Draws(seed));
             QCOMPARE(deal.homeOfCell[size_t(deal.blank)], 8);
-            QVERIFY2(SlideReachable().count(Encode(deal.homeOfCell)), "a deal that sliding cannot win");
+            QVERIFY2(SlideReachable().count(Encode(deal.homeOfCell)),
+                     "a deal that sliding cannot win");
             QVERIFY2(!board::InOrder(deal.homeOfCell), "a deal that is already won");
         }
     }

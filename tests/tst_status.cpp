@@ -1,6 +1,8 @@
 // The clock, the order grid and the preview.
 #include "tests/support/GameFixture.h"
 
+#include "board/Geometry.h"
+
 #include <QLocale>
 #include <QWindow>
 
@@ -224,7 +226,7 @@ private slots:
         const QImage preview = f.Image2->Picture()->Graphic()->Image();
         QVERIFY(preview != oldPreview);
         QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
-                 AreaMean(f.Image1->Canvas()->Image(), 200, 200));
+                 AreaMean(f.Image1->Canvas()->Image(), board::PreviewSize, board::PreviewSize));
     }
 };
 

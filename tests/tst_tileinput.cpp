@@ -2,6 +2,8 @@
 // drags and drops, the end of a game, and a long random session.
 #include "tests/support/GameFixture.h"
 
+#include "board/Geometry.h"
+
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QWidget>
@@ -11,7 +13,7 @@ using I = TForm1Inspector;
 
 namespace {
 
-int Side(TForm1& f) { return 512 / I::Cuts(f); }
+int Side(TForm1& f) { return board::TileSide(I::Cuts(f)); }
 
 // Ordered board with the blank tile moved to `blank`.
 void BlankAt(TForm1& f, int blank)
@@ -365,7 +367,8 @@ private slots:
         auto somewhere = [&] {
             // Mostly over the board, sometimes anywhere below the lists, whose
             // pop-ups would only swallow the session's clicks.
-            return random.bounded(4) ? QPoint(random.bounded(512), 50 + random.bounded(512))
+            return random.bounded(4) ? QPoint(random.bounded(board::SquareSize),
+                                              board::BoardTop + random.bounded(board::SquareSize))
                                      : QPoint(random.bounded(776), random.bounded(56, 591));
         };
         for (int step = 0; step < 3000; ++step) {
@@ -426,14 +429,15 @@ private:
         TForm1& f = F();
         const QString where = QStringLiteral("after step %1").arg(step);
         const GameSnapshot s = GameSnapshot::Of(f);
-        const int n = s.cuts, side = 512 / n;
+        const int n = s.cuts, side = board::TileSide(n);
         QStringList sorted = s.labels;
         std::sort(sorted.begin(), sorted.end(),
                   [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
         for (int i = 0; i < n * n; ++i)
             QVERIFY2(sorted[i] == QString::number(i + 1), qPrintable(where));
         for (int c = 0; c < n * n; ++c) {
-            QVERIFY2(s.places[size_t(c)] == QRect(c % n * side, 50 + c / n * side, side, side),
+            QVERIFY2(s.places[size_t(c)]
+                         == QRect(c % n * side, board::BoardTop + c / n * side, side, side),
                      qPrintable(where));
             const bool hidden = c == s.blank && !f.CheckBox3->Checked() && !I::Finished(f);
             QVERIFY2(s.visible[size_t(c)] == !hidden, qPrintable(where));

@@ -3,4 +3,5 @@
 // them (UTF-8 file names).
 #include <array>
 
-inline constexpr std::array<const char*, 3> BuiltInPictures {"牽牛花.bmp", "未成熟梨.bmp", "野菜.bmp"};
+inline constexpr std::array<const char*, 3> BuiltInPictures {"牽牛花.bmp", "未成熟梨.bmp",
+                                                             "野菜.bmp"};

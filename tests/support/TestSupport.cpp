@@ -1,5 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include "board/Geometry.h"
+#include "window/BuiltInPictures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QWidget>
@@ -103,12 +106,10 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-static const char* const kPictures[] = {"牽牛花.bmp", "未成熟梨.bmp", "野菜.bmp"};
-
 GameFolder::GameFolder()
 {
     const QDir bin(QCoreApplication::applicationDirPath());
-    for (const char* name : kPictures) {
+    for (const char* name : BuiltInPictures) {
         const QString file = QString::fromUtf8(name);
         QFile::copy(bin.filePath(file), dir_.filePath(file));
     }
@@ -119,13 +120,13 @@ GameFolder::~GameFolder() { Application->SetExeName(QString()); }
 
 QPoint CellCentre(TForm1& f, int cell)
 {
-    const int n = TForm1Inspector::Cuts(f), side = 512 / n;
-    return QPoint(cell % n * side + side / 2, 50 + cell / n * side + side / 2);
+    const int n = TForm1Inspector::Cuts(f), side = board::TileSide(n);
+    return QPoint(cell % n * side + side / 2, board::BoardTop + cell / n * side + side / 2);
 }
 
 QString GameFolder::picture(int level) const
 {
-    return dir_.filePath(QString::fromUtf8(kPictures[level]));
+    return dir_.filePath(QString::fromUtf8(BuiltInPictures[size_t(level)]));
 }
 
 QStringList TForm1Inspector::Labels(TForm1& f)
