@@ -1,3 +1,4 @@
+// The program's entry point: the application object, then the game.
 #include "toolkit/Forms.h"
 #include "window/Startup.h"
 

@@ -1,3 +1,4 @@
+// The board's rules: neighbours, the order text, the finished test.
 #include "board/Board.h"
 
 namespace board {

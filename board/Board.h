@@ -1,8 +1,8 @@
-#pragma once
 // The board's rules, with no window: which cells may slide into the blank,
 // the order text and whether the picture is whole. A board is given as the
 // home cell of the tile standing in each cell, row-major, n x n cells; a
 // tile's label is its home cell plus one.
+#pragma once
 #include <array>
 #include <string>
 #include <vector>

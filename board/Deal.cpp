@@ -1,3 +1,4 @@
+// The deal of a new game's board.
 #include "board/Deal.h"
 
 #include "board/Board.h"

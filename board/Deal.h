@@ -1,5 +1,5 @@
-#pragma once
 // A fresh board for a new game, with no window.
+#pragma once
 #include <functional>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// The board's numbers: the square, where it lies, the preview.
 #pragma once
 
 // Where the game's pictures lie, in the window's own pixels: the square the

@@ -1,3 +1,4 @@
+// Whether sliding can win a position, by the parity of its permutation.
 #include "board/Solvability.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Whether sliding can win a position.
 #pragma once
 #include <vector>
 

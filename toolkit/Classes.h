@@ -58,7 +58,6 @@ public:
     TObject* GetObject(int index) const;
     void PutObject(int index, TObject* object);
 
-    int Add(const String& text) { return AddObject(text, nullptr); }
     int AddObject(const String& text, TObject* object);
     void Clear() { items_.clear(); }
     // -1 when no entry holds the object.

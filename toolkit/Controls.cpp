@@ -5,7 +5,6 @@
 #include "toolkit/Layout.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPointer>
@@ -21,45 +20,6 @@ private:
 };
 
 namespace {
-
-bool IsFixedPitchName(const String& family)
-{
-    return family.contains(QLatin1String("Courier"), Qt::CaseInsensitive)
-        || family.contains(QLatin1String("Mono"), Qt::CaseInsensitive)
-        || family.contains(QLatin1String("Fixed"), Qt::CaseInsensitive);
-}
-
-// Where a layout's face is not installed, the first of these that is, in
-// order of likeness to the classic Windows faces, is named outright: a face
-// Qt has to match through substitutes and fallbacks costs a full font search
-// per text and script. Past them, the style hint picks the system's own.
-String InstalledFace(const String& family)
-{
-    static QHash<String, String> chosen;
-    if (const auto known = chosen.constFind(family); known != chosen.constEnd())
-        return *known;
-    static const QStringList fixedPitch {
-        QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
-        QStringLiteral("Noto Sans Mono"), QStringLiteral("WenQuanYi Zen Hei Mono")};
-    static const QStringList sansSerif {
-        QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-        QStringLiteral("Noto Sans"), QStringLiteral("WenQuanYi Zen Hei")};
-    // A name the system lists as it stands is installed; only others are
-    // worth the alias look-up, a full pattern substitution each.
-    static const QStringList listed = QFontDatabase::families();
-    auto installed = [](const String& name) {
-        return listed.contains(name, Qt::CaseInsensitive) || QFontDatabase::hasFamily(name);
-    };
-    String face = family;
-    if (!installed(family))
-        for (const String& standIn : IsFixedPitchName(family) ? fixedPitch : sansSerif)
-            if (installed(standIn)) {
-                face = standIn;
-                break;
-            }
-    chosen.insert(family, face);
-    return face;
-}
 
 TShiftState ShiftOf(const QMouseEvent* e)
 {
@@ -92,14 +52,6 @@ bool ButtonOf(const QMouseEvent* e, TMouseButton& button)
 }
 
 } // namespace
-
-QFont ResolveFont(const TFont& font)
-{
-    QFont q(InstalledFace(font.Name));
-    q.setPixelSize(font.Height < 0 ? -font.Height : qMax(1, font.Height * 3 / 4));
-    q.setStyleHint(IsFixedPitchName(font.Name) ? QFont::TypeWriter : QFont::SansSerif);
-    return q;
-}
 
 TControl::TControl(TComponent* owner, QWidget* widget)
     : TComponent(owner), widget_(widget), events_(new TControlEvents(this))
@@ -247,66 +199,84 @@ void TControl::MouseMoveAfterRelease(const QPoint& global, TShiftState shift)
 
 bool TControl::HandleEvent(QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Hide || type == QEvent::WindowDeactivate) {
-        // The pressed control or its window went away under the press
-        // (hidden, minimised, another window active): the release will never
-        // reach us. Qt tells the window itself, not every control in it.
-        TControl* holder = Holder();
-        if (holder
-            && (holder == this || (widget_->isWindow() && holder->widget_->window() == widget_)))
-            holder->EndPress();
-        return false;
+    switch (event->type()) {
+    case QEvent::Hide:
+    case QEvent::WindowDeactivate: PressLost(); return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: return MousePressed(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseMove: return MouseMoved(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease: return MouseReleased(static_cast<QMouseEvent*>(event));
+    default: return false;
     }
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
-        && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+}
+
+void TControl::PressLost()
+{
+    // The pressed control or its window went away under the press (hidden,
+    // minimised, another window active): the release will never reach us.
+    // Qt tells the window itself, not every control in it.
+    TControl* holder = Holder();
+    if (holder && (holder == this || (widget_->isWindow() && holder->widget_->window() == widget_)))
+        holder->EndPress();
+}
+
+void TControl::Seen(const QMouseEvent* e)
+{
+    lastX_ = e->globalPosition().toPoint().x();
+    lastY_ = e->globalPosition().toPoint().y();
+}
+
+bool TControl::MouseMoved(QMouseEvent* e)
+{
+    Seen(e);
+    const QPoint global = e->globalPosition().toPoint();
+    const Qt::MouseButtons held = e->buttons();
+    // The left button was let go where we could not see it.
+    if (Holder() == this && !(held & Qt::LeftButton))
+        EndPress();
+    // Only the left button captures the mouse. Qt grabs for any button (and
+    // keeps a grab whose release it missed), so a move without a captured
+    // left press goes where the pointer is.
+    TControl* target = this;
+    if (!(held & Qt::LeftButton) && Holder() != this)
+        target = ControlAt(global);
+    if (target) {
+        if (target != this)
+            target->Seen(e);
+        target->MouseMovedTo(global, ShiftOf(e));
+    }
+    return OwnsMouse();
+}
+
+bool TControl::MousePressed(QMouseEvent* e)
+{
+    Seen(e);
+    TMouseButton button = mbLeft;
+    if (!OwnsMouse() || !ButtonOf(e, button))
         return false;
-    auto* e = static_cast<QMouseEvent*>(event);
+    const bool doubleClick = e->type() == QEvent::MouseButtonDblClick;
+    if (button == mbLeft)
+        Hold(true);
+    // The second press of a double-click never ends in a click.
+    pressed_ = button == mbLeft && !doubleClick;
+    const TShiftState shift = ShiftOf(e) | (doubleClick ? ssDouble : 0);
+    const QPoint at = e->position().toPoint();
+    if (OnMouseDown)
+        Dispatch([&] { OnMouseDown(this, button, shift, at.x(), at.y()); });
+    return true;
+}
+
+bool TControl::MouseReleased(QMouseEvent* e)
+{
+    Seen(e);
+    TMouseButton button = mbLeft;
+    if (!OwnsMouse() || !ButtonOf(e, button))
+        return false;
     const QPoint at = e->position().toPoint();
     const QPoint global = e->globalPosition().toPoint();
     const TShiftState shift = ShiftOf(e);
-    TMouseButton button = mbLeft;
-    lastX_ = global.x();
-    lastY_ = global.y();
-
-    if (type == QEvent::MouseMove) {
-        const Qt::MouseButtons held = e->buttons();
-        // The left button was let go where we could not see it.
-        if (Holder() == this && !(held & Qt::LeftButton))
-            EndPress();
-        // Only the left button captures the mouse. Qt grabs for any button
-        // (and keeps a grab whose release it missed), so a move without a
-        // captured left press goes where the pointer is.
-        if (!(held & Qt::LeftButton) && Holder() != this) {
-            TControl* under = ControlAt(global);
-            if (under != this) {
-                if (under) {
-                    under->lastX_ = global.x();
-                    under->lastY_ = global.y();
-                    under->MouseMovedTo(global, shift);
-                }
-                return OwnsMouse();
-            }
-        }
-        MouseMovedTo(global, shift);
-        return OwnsMouse();
-    }
-    if (!OwnsMouse() || !ButtonOf(e, button))
-        return false;
-
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        if (button == mbLeft)
-            Hold(true);
-        // The second press of a double-click never ends in a click.
-        pressed_ = button == mbLeft && type == QEvent::MouseButtonPress;
-        const TShiftState s = type == QEvent::MouseButtonDblClick ? shift | ssDouble : shift;
-        if (OnMouseDown)
-            Dispatch([&] { OnMouseDown(this, button, s, at.x(), at.y()); });
-        return true;
-    }
-
-    // Release. Without capture, another button's release belongs to what
-    // lies under the pointer.
+    // Without capture, another button's release belongs to what lies under
+    // the pointer.
     TControl* target = this;
     if (button != mbLeft && !widget_->rect().contains(at)) {
         target = ControlAt(global);

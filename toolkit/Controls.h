@@ -1,37 +1,15 @@
 #pragma once
 #include "toolkit/Classes.h"
-#include "toolkit/Graphics.h"
-
-#include <functional>
+#include "toolkit/Events.h"
+#include "toolkit/Fonts.h"
 
 class QEvent;
+class QMouseEvent;
 class QPoint;
 template<class K, class V>
 class QHash;
 class QWidget;
 class TWinControl;
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-
-// Modifier keys and buttons held, plus the double-click mark.
-using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
-                      ssDouble = 64;
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-using TMouseEvent =
-    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-
-struct TFont {
-    String Name = QStringLiteral("MS Sans Serif");
-    int Height = -11; // negative: character height in pixels
-    TColor Color = clWindowText;
-};
-
-// The Qt font for a layout font. Where the named family is not installed,
-// an installed family of the same kind (fixed-pitch or not) stands in.
-QFont ResolveFont(const TFont& font);
 
 // Anything with a place on a window. Events reach the handlers below through
 // the one dispatch point, so a handler's exception never leaves the toolkit.
@@ -103,6 +81,11 @@ protected:
 private:
     friend class TControlEvents;
     bool HandleEvent(QEvent* event);
+    bool MousePressed(QMouseEvent* e);
+    bool MouseMoved(QMouseEvent* e);
+    bool MouseReleased(QMouseEvent* e);
+    void PressLost();
+    void Seen(const QMouseEvent* e); // where the pointer was, for a press ended early
     static QHash<const QWidget*, TControl*>& Registry();
     // The control that takes mouse events at a screen point; nullptr
     // outside the window.

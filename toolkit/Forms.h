@@ -16,7 +16,6 @@ public:
     String Caption() const;
     void SetCaption(const String& text);
     int ClientWidth() const { return Width(); }
-    int ClientHeight() const { return Height(); }
     bool DoubleBuffered() const { return doubleBuffered_; }
     // Qt paints every window through a back buffer; the flag is kept only
     // so that the form reports what it was asked for.

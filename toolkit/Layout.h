@@ -1,5 +1,6 @@
 #pragma once
-#include "toolkit/Controls.h"
+#include "toolkit/Classes.h"
+#include "toolkit/Events.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/String.h"
 

@@ -1,3 +1,4 @@
+// Start-up: the window built with its first game, then the event loop.
 #include "window/Startup.h"
 
 #include "toolkit/Dispatch.h"

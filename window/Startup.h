@@ -1,3 +1,4 @@
+// The game's start-up, for the entry point.
 #pragma once
 
 // Builds the window with its first game and runs it until it is closed.

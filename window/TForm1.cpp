@@ -1,3 +1,4 @@
+// The window's construction from its layout, with its first game.
 #include "window/TForm1.h"
 
 #include "board/Geometry.h"

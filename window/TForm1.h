@@ -1,3 +1,4 @@
+// The game's one window, TForm1: its controls, the board's state and its methods.
 #pragma once
 #include "toolkit/Classes.h"
 #include "toolkit/Dialogs.h"

@@ -1,5 +1,11 @@
 // The player's mouse on the tiles: slides in slide mode, drags and drops in
 // free-move mode.
+//
+// How a drop is decided: the release puts the dragged tile back home and
+// sets DropPending; the toolkit then delivers a mouse move to whatever lies
+// under the pointer. A tile there exchanges itself with DragIndex; the
+// window's background or a control that cancels (FormMouseMove) clears the
+// drop. So the tile under the pointer at the release is the one swapped.
 #include "window/TForm1.h"
 
 #include <algorithm>
@@ -24,6 +30,8 @@ void TForm1::ImageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Sh
         return;
     auto* tile = static_cast<TControl*>(Sender);
     Dragging = true;
+    // The tile hangs from its centre, wherever it was pressed: the tile it
+    // is dropped on is then the one under its centre, as the player sees it.
     GrabX = tile->Width() / 2;
     GrabY = tile->Height() / 2;
     DragIndex = Tiles->IndexOfObject(Sender);
