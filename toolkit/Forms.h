@@ -2,10 +2,14 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Exceptions.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QApplication;
+
+// A file dropped on a form: its full path.
+using TDropFileEvent = std::function<void(TObject* Sender, const String& FileName)>;
 
 // A top-level window built from a layout description.
 class TForm : public TWinControl {
@@ -24,6 +28,12 @@ public:
 
     void Show();
     void Close();
+
+    // Anywhere on the window, a drag of exactly one local file, a regular
+    // one, is taken (as a copy) and the file handed here after the drop;
+    // any other drag is refused as it enters. While a press holds the mouse
+    // or a modal window is open, no drag is taken.
+    TDropFileEvent OnDropFile;
 
     bool SetProperty(const String& name, const TLayoutValue& value) override;
 
