@@ -141,6 +141,7 @@ private slots:
     void cleanupTestCase() { form.reset(); }
     void init()
     {
+        QCoreApplication::processEvents(); // what a failed row left behind
         SetFreeMove(false);
         // Not the first of either list, so that a list left alone is seen.
         ChooseWithKeyboard(F().ComboBox1, 1);
@@ -289,6 +290,7 @@ private slots:
         QTest::newRow("a tile dragged in free-move mode") << "drag";
         QTest::newRow("an error box open") << "box";
         QTest::newRow("the picture dialog open") << "dialog";
+        QTest::newRow("the picture dialog opened before the drop's turn") << "late";
     }
     void nothingIsTakenWhileTheGameIsBusy()
     {
@@ -297,11 +299,13 @@ private slots:
         const std::unique_ptr<QMimeData> data(Carrying({"@own.bmp"}, QString()));
         Answers answers = Taken;
         bool unchanged = false;
+        String pictureMeanwhile;
         const auto dragInNow = [&] {
             const GameSnapshot before = GameSnapshot::Of(f);
             answers = DragOnto(window, CellCentre(f, 1), *data);
             QCoreApplication::processEvents();
             unchanged = GameSnapshot::Of(f) == before;
+            pictureMeanwhile = I::PictureFile(f);
         };
         const QPoint tile = CellCentre(f, 4);
         if (busy == "press" || busy == "drag") {
@@ -322,12 +326,15 @@ private slots:
                 QCOMPARE(DragOnto(window, tile, *bad), Taken);
                 QCoreApplication::processEvents(); // the box opens and closes
             } else {
+                if (busy == "late")
+                    QCOMPARE(DragOnto(window, tile, *data), Taken);
                 ChooseWithKeyboard(f.ComboBox2, 3); // the dialog opens and is cancelled
             }
             SetModalUI(&ui);
         }
         QCOMPARE(answers, Refused);
         QVERIFY(unchanged);
+        QVERIFY(pictureMeanwhile != Own());
         QVERIFY(I::PictureFile(f) != Own());
         QVERIFY(f.OpenPictureDialog1->FileName != Own());
         // Once free, the same drag is taken.
