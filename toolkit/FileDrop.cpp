@@ -39,7 +39,7 @@ public:
             return false;
         auto* drop = static_cast<QDropEvent*>(event);
         const String file = OnlyLocalFile(drop->mimeData());
-        // Only ever a copy: a source told of a move would delete its file.
+        // Only ever as a copy: told of a move, a file manager takes the file away.
         if (file.isEmpty() || Busy() || !form_->OnDropFile
             || !(drop->possibleActions() & Qt::CopyAction)) {
             drop->ignore();
