@@ -67,6 +67,8 @@ public:
     // Ends the left press in progress, if any, as the window system would:
     // its release, when it comes, is no one's.
     static void CancelPress();
+    // True while a left press holds the mouse.
+    static bool MouseHeld() { return Holder() != nullptr; }
 
     bool SetProperty(const String& name, const TLayoutValue& value) override;
     bool SetEvent(const String& name, const String& handler, const TPublished& published) override;

@@ -1,6 +1,8 @@
 #pragma once
-// The mouse and notification events a control raises, and the state of the
-// buttons and modifier keys they carry.
+// The mouse, notification and drop events the toolkit raises, and the state
+// of the buttons and modifier keys they carry.
+#include "toolkit/String.h"
+
 #include <functional>
 
 class TObject;
@@ -16,3 +18,5 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// A file dropped on a form: its full path.
+using TDropFileEvent = std::function<void(TObject* Sender, const String& FileName)>;

@@ -3,6 +3,7 @@
 #include "toolkit/BitmapFile.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ExtCtrls.h"
+#include "toolkit/FileDrop.h"
 #include "toolkit/Layout.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
@@ -140,6 +141,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget(&centre_))
     palette.setColor(QPalette::Window, ToQColor(clBtnFace));
     w->setPalette(palette);
     w->setFont(ResolveFont(*Font()));
+    AcceptFileDrops(this);
 }
 
 TForm::~TForm()

@@ -24,6 +24,12 @@ public:
     void Show();
     void Close();
 
+    // Anywhere on the window, a drag of exactly one local file, a regular
+    // one, is taken (as a copy) and the file handed here after the drop;
+    // any other drag is refused as it enters. While a press holds the mouse
+    // or a modal window is open, no drag is taken.
+    TDropFileEvent OnDropFile;
+
     bool SetProperty(const String& name, const TLayoutValue& value) override;
 
 protected:

@@ -43,6 +43,7 @@ public: // components of the layout, stored by name when it is read
     void ImageMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void CheckBox3Click(TObject* Sender);
+    void FormDropFile(TObject* Sender, const String& FileName);
 
 private:
     // One entry per cell, row-major: the label of the tile standing there
