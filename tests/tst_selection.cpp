@@ -8,11 +8,33 @@
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QThread>
 #include <QWheelEvent>
 
+#include <atomic>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
 using I = TForm1Inspector;
+
+namespace {
+std::atomic<bool> threadsRefused {false};
+}
+
+// Stands in for the system's: while threadsRefused is set, every new thread is
+// refused, as the system refuses one when the address space is used up.
+extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t* __restrict attr,
+                              void* (*run)(void*), void* __restrict arg) noexcept
+{
+    if (threadsRefused.load())
+        return EAGAIN;
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return create(thread, attr, run, arg);
+}
 
 class TestSelection : public GameFixture {
     Q_OBJECT
@@ -26,6 +48,32 @@ class TestSelection : public GameFixture {
     }
     // A new game has new tiles: the old controls are gone.
     static std::vector<const TObject*> TilesOf(TForm1& f) { return GameSnapshot::Of(f).tiles; }
+    QString UprightPicture()
+    {
+        const QString path = folder->path("upright.bmp");
+        if (!QFile::exists(path))
+            WriteFile(path, MakeBmp24(100, 300, [](int x, int y) { return qRgb(x, y % 256, 9); }));
+        return path;
+    }
+    // The picture dialog on screen, offering the own picture.
+    std::unique_ptr<QFileDialog> ShownDialog()
+    {
+        TOpenPictureDialog dialog(nullptr);
+        dialog.Filter = form->OpenPictureDialog1->Filter;
+        dialog.FileName = OwnPicture();
+        auto box = CreatePictureDialog(dialog, nullptr);
+        box->show();
+        return QTest::qWaitForWindowExposed(box.get()) ? std::move(box) : nullptr;
+    }
+    // What the player types into the name field, in place of all that was there.
+    static void TypeName(QFileDialog& box, const QString& text)
+    {
+        auto* field = box.findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QCOMPARE(field->text(), text);
+    }
 
     // The window on screen, for what only the mouse can do.
     QWindow* Shown()
@@ -64,6 +112,71 @@ private slots:
         ui.fileAnswers.clear();
         ChooseWithKeyboard(form->ComboBox1, 0);
         ChooseWithKeyboard(form->ComboBox2, 0);
+    }
+
+    // First, while Qt's painting has started no thread of its own.
+    void aThreadThatCannotStartHoldsNothingUp()
+    {
+        OwnPicture();
+        UprightPicture();
+        threadsRefused = true;
+        const auto allowed = qScopeGuard([] { threadsRefused = false; });
+        const auto box = ShownDialog();
+        QVERIFY(box);
+        QVERIFY(!box->grab().isNull()); // painted whole
+        // The preview is drawn at once, without a thread.
+        auto* preview = box->findChild<QLabel*>("picturePreview");
+        QVERIFY(preview);
+        QCOMPARE(preview->pixmap().size(), QSize(176, 117));
+        TypeName(*box, UprightPicture());
+        QCOMPARE(preview->pixmap().size(), QSize(58, 176));
+        QVERIFY(preview->findChildren<QThread*>().isEmpty());
+        QTest::keyClick(box->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        QCOMPARE(box->result(), int(QDialog::Accepted));
+        QCOMPARE(box->selectedFiles(), QStringList({UprightPicture()}));
+    }
+
+    void thePreviewShowsWhatTheNameFieldNames()
+    {
+        const QString pipe = folder->path("pipe.bmp");
+        QFile::remove(pipe);
+        QVERIFY(MakeSpecialFile(pipe, SpecialFile::Fifo));
+        WriteFile(folder->path("bad.bmp"), "not a bitmap");
+        UprightPicture();
+        const auto box = ShownDialog();
+        QVERIFY(box);
+        auto* preview = box->findChild<QLabel*>("picturePreview");
+        QVERIFY(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->pixmap().size(), QSize(176, 117), 30000);
+        struct Step {
+            QString typed;
+            QSize shown; // none: no picture
+        };
+        const Step steps[] = {
+            {UprightPicture(), {58, 176}},    // another picture, by its full path
+            {"bad.bmp", {}},                  // in the folder shown, not a bitmap
+            {"own.bmp", {176, 117}},          // in the folder shown
+            {folder->path("none.bmp"), {}},   // nothing there
+            {folder->path("upright.bm"), {}}, // a name on the way to one
+            {pipe, {}},                       // a named pipe: nothing waits for a writer
+            {folder->path(""), {}},           // a folder
+        };
+        for (const Step& step : steps) {
+            TypeName(*box, step.typed);
+            if (step.shown.isValid()) {
+                QTRY_COMPARE_WITH_TIMEOUT(preview->pixmap().size(), step.shown, 30000);
+                continue;
+            }
+            QVERIFY2(preview->pixmap().isNull(), qPrintable(step.typed));
+            QTRY_VERIFY_WITH_TIMEOUT(preview->findChildren<QThread*>().isEmpty(), 30000);
+            QCoreApplication::processEvents();
+            QVERIFY2(preview->pixmap().isNull(), qPrintable(step.typed));
+        }
+        // The dialog takes the pipe's name as it is; the game refuses it.
+        TypeName(*box, pipe);
+        QTest::keyClick(box->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        QCOMPARE(box->result(), int(QDialog::Accepted));
+        QCOMPARE(box->selectedFiles(), QStringList({pipe}));
     }
 
     void cutCountRebuildsTheSamePicture()
@@ -157,18 +270,42 @@ private slots:
         QCOMPARE(I::PictureFile(f), folder->picture(1));
     }
 
-    void anInvalidChosenFile()
+    void aChosenFileThatWillNotLoad_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // %1: the file's path
+        QTest::newRow("not a bitmap") << "invalid"
+                                      << "Bitmap image is not valid.";
+        // Refused at once, without waiting for a writer or reading forever.
+        QTest::newRow("a named pipe") << "fifo"
+                                      << "Bitmap image is not valid.";
+        QTest::newRow("a socket") << "socket"
+                                  << "Cannot open file %1.";
+        QTest::newRow("a character device") << "device"
+                                            << "Bitmap image is not valid.";
+    }
+    void aChosenFileThatWillNotLoad()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         TForm1& f = *form;
         ui.fileAnswers.push_back(OwnPicture());
         ChooseWithKeyboard(f.ComboBox2, 3);
-        const QString bad = folder->path("bad.bmp");
-        WriteFile(bad, "not a bitmap");
+        const QString bad = folder->path(kind + ".bmp");
+        QFile::remove(bad);
+        if (kind == "invalid")
+            WriteFile(bad, "not a bitmap");
+        else
+            QVERIFY(MakeSpecialFile(bad,
+                                    kind == "fifo"         ? SpecialFile::Fifo
+                                        : kind == "socket" ? SpecialFile::Socket
+                                                           : SpecialFile::CharDevice));
+        const GameSnapshot before = GameSnapshot::Of(f);
         ui.fileAnswers.push_back(bad);
         ChooseWithKeyboard(f.ComboBox2, 3);
         QCOMPARE(ui.errors.size(), size_t(1));
-        QCOMPARE(ui.errors[0].text, QStringLiteral("Bitmap image is not valid."));
-        QCOMPARE(I::PictureFile(f), OwnPicture()); // still the own picture's game
+        QCOMPARE(ui.errors[0].text, QString(message).replace("%1", bad));
+        QVERIFY(GameSnapshot::Of(f) == before); // still the own picture's game
         QCOMPARE(f.ComboBox2->ItemIndex(), 3);
         QCOMPARE(I::LastLevel(f), 0);
     }

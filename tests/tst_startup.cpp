@@ -76,6 +76,13 @@ private slots:
                                       << "Bitmap image is not valid.";
         QTest::newRow("a directory") << "directory"
                                      << "Cannot open file %1.";
+        // Refused at once: none of these may hold start-up.
+        QTest::newRow("a named pipe") << "fifo"
+                                      << "Bitmap image is not valid.";
+        QTest::newRow("a socket") << "socket"
+                                  << "Cannot open file %1.";
+        QTest::newRow("a character device") << "device"
+                                            << "Bitmap image is not valid.";
     }
     void aFirstPictureThatWillNotLoadShowsOneBoxAndNoWindow()
     {
@@ -88,6 +95,11 @@ private slots:
             WriteFile(folder.picture(0), "BM but nothing like a bitmap");
         else if (kind == "directory")
             QVERIFY(QDir().mkdir(folder.picture(0)));
+        else if (kind != "missing")
+            QVERIFY(MakeSpecialFile(folder.picture(0),
+                                    kind == "fifo"         ? SpecialFile::Fifo
+                                        : kind == "socket" ? SpecialFile::Socket
+                                                           : SpecialFile::CharDevice));
         // Should the event loop run after all, end it instead of hanging.
         QTimer guard;
         bool looped = false;
@@ -100,7 +112,7 @@ private slots:
         QCOMPARE(RunPuzzle(), 0);
         QVERIFY2(!looped, "the event loop ran without a window");
         QCOMPARE(ui.errors.size(), size_t(1));
-        QCOMPARE(ui.errors[0].text, message.arg(folder.picture(0)));
+        QCOMPARE(ui.errors[0].text, QString(message).replace("%1", folder.picture(0)));
         QCOMPARE(ui.errors[0].caption, Application->Title);
         QVERIFY(!Form1);
         QVERIFY(!Application->MainForm());

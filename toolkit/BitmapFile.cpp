@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -168,12 +170,44 @@ struct BitmapFile::Private {
     }
 };
 
+namespace {
+
+// Opens so that opening cannot wait: a named pipe would hold the caller
+// until some program opened it for writing. Only a regular file goes on; what
+// opens as anything else (a pipe, a device) holds no bitmap. What the system
+// will not open (a missing or unreadable file, a socket) and a folder cannot
+// be opened.
+bool OpenRegularFile(QFile& file, const String& fullPath)
+{
+    const int fd = ::open(QFile::encodeName(fullPath).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw EInvalidGraphic();
+    }
+    // Reads of a regular file never wait: the flag may stay.
+    return file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+}
+
+} // namespace
+
 BitmapFile::BitmapFile(const String& fileName)
 {
     const QFileInfo info(fileName);
     const String fullPath = info.absoluteFilePath();
     auto d = std::make_unique<Private>(fullPath);
-    if (info.isDir() || !d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // A resource lies in the program itself and has no path of the system's.
+    const bool opened = fullPath.startsWith(QLatin1Char(':'))
+        ? !info.isDir() && d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+        : OpenRegularFile(d->file, fullPath);
+    if (!opened)
         throw EFOpenError(fullPath);
     d->input.Opened();
     if (!bmp::Open(d->input, &d->info).ok)

@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
+#include <QThreadPool>
 #include <QWidget>
 #include <QWindow>
 
@@ -281,6 +282,17 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
     // process is small, that costs about 90 page faults fewer than at the
     // window's first caption.
     QAccessible::isActive();
+    // Qt's painting splits a large fill, conversion or scaling over the global
+    // thread pool and waits for every piece; a piece given to a thread that
+    // could not be started (the address space used up) never runs, and the
+    // window hangs. One thread, started now and never retired, means the pool
+    // never has to start another. Its pieces of work are shallow: a small
+    // stack leaves the address space to the rest.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+    pool->setStackSize(256 * 1024);
+    pool->start([] {});
     Application = this;
 }
 

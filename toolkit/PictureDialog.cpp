@@ -1,11 +1,12 @@
 #include "toolkit/PictureDialog.h"
 
 #include "toolkit/BitmapFile.h"
-#include "toolkit/Exceptions.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QThread>
 
 #include <algorithm>
@@ -15,6 +16,22 @@
 namespace {
 
 constexpr int PreviewSide = 180;
+
+// The picture of a file fitted into the pane, by the same strict reader as
+// the game: what shows here will load. Null where it will not (no memory for
+// it included), or when cancel is set while it runs.
+QImage PreviewImage(const QString& path, const std::atomic<bool>* cancel)
+{
+    try {
+        BitmapFile file(path);
+        const int side = PreviewSide - 4;
+        const QSize size =
+            QSize(file.Width(), file.Height()).scaled(side, side, Qt::KeepAspectRatio);
+        return file.Fit(std::max(1, size.width()), std::max(1, size.height()), cancel);
+    } catch (...) {
+        return QImage();
+    }
+}
 
 // Decodes off the GUI thread, straight to the pane's size: a large picture
 // never holds the dialog up, and a selection that moves on cancels the
@@ -51,16 +68,7 @@ public:
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         cancel_ = cancel;
         QThread* worker = QThread::create([this, path, cancel] {
-            // The same strict reader as the game: what shows here will load.
-            QImage image;
-            try {
-                BitmapFile file(path);
-                const int side = PreviewSide - 4;
-                const QSize size =
-                    QSize(file.Width(), file.Height()).scaled(side, side, Qt::KeepAspectRatio);
-                image =
-                    file.Fit(std::max(1, size.width()), std::max(1, size.height()), cancel.get());
-            } catch (const Exception&) {}
+            const QImage image = PreviewImage(path, cancel.get());
             if (image.isNull())
                 return;
             QMetaObject::invokeMethod(
@@ -72,11 +80,23 @@ public:
                 Qt::QueuedConnection);
         });
         worker->setParent(this);
+        // The decoder needs little, and under an address-space limit the
+        // system's 8 MiB are what fails first.
+        worker->setStackSize(256 * 1024);
         connect(worker, &QThread::finished, this, [worker] {
             worker->wait();
             delete worker;
         });
         worker->start();
+        if (worker->isRunning() || worker->isFinished())
+            return;
+        // No thread to be had (the address space used up): drawn here, late
+        // rather than never.
+        delete worker;
+        cancel_.reset();
+        const QImage image = PreviewImage(path, nullptr);
+        if (!image.isNull())
+            setPixmap(QPixmap::fromImage(image));
     }
 
 private:
@@ -106,11 +126,22 @@ std::unique_ptr<QFileDialog> CreatePictureDialog(const TOpenPictureDialog& dialo
     auto* preview = new PreviewPane;
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
         grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
+    // The pane shows what the dialog would open: the file last picked in the
+    // list, or the name last typed, relative to the folder shown.
     QObject::connect(box.get(), &QFileDialog::currentChanged, preview, &PreviewPane::ShowFile);
-
-    if (!dialog.FileName.isEmpty()) {
-        box->selectFile(dialog.FileName);
-        preview->ShowFile(dialog.FileName);
+    auto* name = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const auto follow = [dialog = box.get(), name, preview] {
+        QString text = name->text();
+        if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+            text.replace(0, 1, QDir::homePath());
+        preview->ShowFile(text.isEmpty() ? text : dialog->directory().absoluteFilePath(text));
+    };
+    if (name) {
+        QObject::connect(name, &QLineEdit::textChanged, preview, follow);
+        QObject::connect(box.get(), &QFileDialog::directoryEntered, preview, follow);
     }
+
+    if (!dialog.FileName.isEmpty())
+        box->selectFile(dialog.FileName);
     return box;
 }

@@ -8,6 +8,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 bool RecordingUI::OpenFile(TOpenPictureDialog&, String& fileName)
 {
@@ -20,6 +26,30 @@ bool RecordingUI::OpenFile(TOpenPictureDialog&, String& fileName)
         return false;
     fileName = *answer;
     return true;
+}
+
+bool MakeSpecialFile(const QString& path, SpecialFile kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (kind) {
+    case SpecialFile::Fifo: return ::mkfifo(name.constData(), 0644) == 0;
+    case SpecialFile::Socket: {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        // The socket's name stays in the folder when the socket is closed.
+        const bool bound =
+            fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    }
+    case SpecialFile::CharDevice: return QFile::link(QStringLiteral("/dev/zero"), path);
+    }
+    return false;
 }
 
 QByteArray MakeBmp24(int width, int height, const std::function<QRgb(int, int)>& pixel)

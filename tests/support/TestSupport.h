@@ -68,6 +68,13 @@ QByteArray MakeBmp(int width, int height, int bits, quint32 compression, const Q
                    const QByteArray& pixels, quint32 colorsUsed = 0);
 QByteArray Bytes(std::initializer_list<int> values);
 
+// What a path may name besides a file: a named pipe (opening it to read waits
+// for a writer), a bound local socket (it cannot be opened), and a link to
+// /dev/zero (a character device that never ends).
+enum class SpecialFile { Fifo, Socket, CharDevice };
+// Makes one at path; false where the system refuses.
+bool MakeSpecialFile(const QString& path, SpecialFile kind);
+
 // A folder that stands in for the program's own: the three built-in pictures
 // copied into it, and the application told that it runs from there.
 class GameFolder {
