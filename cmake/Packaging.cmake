@@ -25,6 +25,9 @@ install(CODE "
 
 install(FILES ${PROJECT_SOURCE_DIR}/res/${PUZZLE_NAME}.desktop
     DESTINATION share/applications RENAME ${PUZZLE_APP_ID}.desktop)
+# The program names its windows after the entry (Wayland's app_id), so that
+# desktops match them to it.
+target_compile_definitions(picture-puzzle PRIVATE PUZZLE_DESKTOP_ENTRY="${PUZZLE_APP_ID}")
 install(FILES ${PROJECT_SOURCE_DIR}/res/${PUZZLE_NAME}.metainfo.xml
     DESTINATION share/metainfo RENAME ${PUZZLE_APP_ID}.metainfo.xml)
 foreach(size 16 32 48 64 128 256)
