@@ -29,8 +29,8 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// On Wayland the compositor alone places windows and gives them the focus;
-// a client that asks is ignored, or warned at.
+// On Wayland the compositor alone places windows and gives a new one the
+// focus; what a client asks for there is ignored.
 bool CompositorPlacesWindows()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
