@@ -329,7 +329,6 @@ wl_blank_cell() {
 }
 seen=$(wl_blank_cell) || fail "on Wayland the screenshot does not show a board with one blank cell"
 IFS=, read -r ox oy blank <<<"$seen"
-[ -n "$keep_shot" ] && cp "$tmp/wl.png" "${keep_shot%.png}-wayland.png"
 
 # A click beside the blank, from a pointer of the probe's own.
 if [ $((blank % 3)) -gt 0 ]; then target=$((blank - 1)); else target=$((blank + 1)); fi
