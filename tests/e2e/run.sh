@@ -288,8 +288,8 @@ if [ -z "$socket" ] || [ -z "$ipc" ]; then
     exit 77
 fi
 export SWAYSOCK=$ipc WAYLAND_DISPLAY=$socket
-unset DISPLAY
-# What a Wayland session sets; Qt then chooses its Wayland plugin itself.
+# What a Wayland session sets, an X display (XWayland's there) included: Qt
+# chooses its Wayland plugin itself.
 (cd "$tmp/elsewhere" && XDG_SESSION_TYPE=wayland exec "$launcher") >"$tmp/game.log" 2>&1 &
 game_pid=$!
 
