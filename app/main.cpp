@@ -4,6 +4,6 @@
 
 int main(int argc, char* argv[])
 {
-    TApplication application(argc, argv);
+    TApplication application(argc, argv, PUZZLE_DESKTOP_ENTRY);
     return RunPuzzle();
 }

@@ -25,6 +25,9 @@ install(CODE "
 
 install(FILES ${PROJECT_SOURCE_DIR}/res/${PUZZLE_NAME}.desktop
     DESTINATION share/applications RENAME ${PUZZLE_APP_ID}.desktop)
+# The program names its windows after the entry (Wayland's app_id), so that
+# desktops match them to it.
+target_compile_definitions(picture-puzzle PRIVATE PUZZLE_DESKTOP_ENTRY="${PUZZLE_APP_ID}")
 install(FILES ${PROJECT_SOURCE_DIR}/res/${PUZZLE_NAME}.metainfo.xml
     DESTINATION share/metainfo RENAME ${PUZZLE_APP_ID}.metainfo.xml)
 foreach(size 16 32 48 64 128 256)
@@ -80,6 +83,10 @@ set(CPACK_STRIP_FILES ON)
 # platform plugin and the fonts are needed: Qt loads the plugin at run time,
 # and without the font the Chinese captions show as boxes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-zenhei, fonts-dejavu-core")
+# Qt's own texts (the file dialog, the boxes' buttons) in the player's
+# language. Recommended, not required: without it they are English and all
+# else works, and a small system may do without its 13 MB.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # The library dependencies come from dpkg-shlibdeps, run by cmake/ShlibDeps.cmake
 # when cpack starts rather than by CPack's own scan: that scan also adds an
 # ldconfig call to the maintainer scripts for any library under /usr/lib, which

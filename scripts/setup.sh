@@ -7,11 +7,14 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev libgl-dev      # Qt 6 Widgets (its CMake files need the GL headers)
     qt6-qpa-plugins             # the X11 platform plugin, to open a real window
+    qt6-translations-l10n       # Qt's own texts (file dialog, box buttons) in the player's language
     fonts-wqy-zenhei            # Traditional Chinese glyphs for the captions
     fonts-dejavu-core           # the sans-serif and fixed-pitch stand-in faces
     xvfb xdotool x11-utils      # the end-to-end test: a private X server, mouse clicks, window names and sizes
     openbox                     # the end-to-end test's window manager: frames, placement and hints
     imagemagick                 # the end-to-end test's screenshots (import)
+    qt6-wayland sway grim jq    # the end-to-end test on Wayland: Qt's plugin, a headless compositor, its screenshots, its window tree
+    libwayland-dev              # the end-to-end test's probe clicks on Wayland through a pointer of its own
     libxcb1-dev                 # the end-to-end test's probe asks the window to close, as a window manager would
     desktop-file-utils          # desktop-file-validate checks the installed desktop entry
     appstream                   # appstreamcli validate checks the installed AppStream metainfo

@@ -4,6 +4,7 @@
 #include "toolkit/Exceptions.h"
 #include "toolkit/Layout.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -46,9 +47,13 @@ TCanvas* TImage::Canvas()
         bitmap = picture_.CreateBitmap(Width(), Height());
         QWidget* w = Widget();
         bitmap->OnChange = [w] { w->update(); };
-        // A picture that covers the control paints every pixel itself.
-        w->setAttribute(Qt::WA_OpaquePaintEvent,
-                        bitmap->Width() >= w->width() && bitmap->Height() >= w->height());
+        // A picture that covers the control paints every pixel itself. Not
+        // on Wayland: under Qt's own title bar (Qt 6.4) such a control shows
+        // the desktop through instead.
+        w->setAttribute(
+            Qt::WA_OpaquePaintEvent,
+            bitmap->Width() >= w->width() && bitmap->Height() >= w->height()
+                && !QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
     }
     return bitmap->Canvas();
 }

@@ -13,17 +13,30 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QScreen>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
 
 TApplication* Application = nullptr;
 
 namespace {
+
+// On Wayland the compositor alone places windows and gives a new one the
+// focus; what a client asks for there is ignored.
+bool CompositorPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 class FormWidget final : public QWidget {
 public:
@@ -33,7 +46,7 @@ public:
     // is exposed a second time on X, and its first frame comes a round later.
     void PlaceForShow()
     {
-        if (!*centre_)
+        if (!*centre_ || CompositorPlacesWindows())
             return;
         *centre_ = false;
         frameOwed_ = true;
@@ -163,7 +176,8 @@ void TForm::Show()
         Widget()->setWindowIconText(Application->Title);
     static_cast<FormWidget*>(Widget())->PlaceForShow();
     SetVisible(true);
-    Widget()->activateWindow();
+    if (!CompositorPlacesWindows())
+        Widget()->activateWindow();
 }
 
 void TForm::Close() { Widget()->close(); }
@@ -270,12 +284,22 @@ void TForm::ApplyTabOrder()
         order.front()->Widget()->setFocus();
 }
 
-TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
+TApplication::TApplication(int& argc, char** argv, const char* desktopEntry) : TComponent(nullptr)
 {
     // The game reads no command line; Qt gets only the program name.
     (void)argc;
+    // Wayland desktops find a window's launcher and icon by this name.
+    if (desktopEntry)
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopEntry));
     if (!QApplication::instance())
         ownApp_ = std::make_unique<QApplication>(argc_, argv);
+    // Qt takes all 8-bit text for UTF-8, but Xlib, which writes a window's
+    // legacy title (WM_NAME), goes by the C library's character set: in any
+    // other (the C locale, or one the system lacks) the Chinese title comes
+    // out as garbage there. Qt 6.5 switches to UTF-8 itself.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    LoadQtTranslation();
     // The accessibility bridge is made on first use and joins the session
     // bus; where there is none, libdbus forks to start one, and a fork marks
     // every page the process has written copy-on-write. Made now, while the
@@ -294,6 +318,25 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
     pool->setStackSize(256 * 1024);
     pool->start([] {});
     Application = this;
+}
+
+void TApplication::LoadQtTranslation()
+{
+    // Qt's own texts (the file dialog, the boxes' buttons) in the player's
+    // language. English needs no file, and skipping it spares the start-up
+    // the look-up.
+    const QStringList languages = QLocale().uiLanguages();
+    const QLocale::Language first =
+        languages.isEmpty() ? QLocale::C : QLocale(languages.front()).language();
+    if (first == QLocale::C || first == QLocale::English)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    // No translation for the language: Qt's English, without a word.
+    if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    qtTranslator_ = std::move(translator);
 }
 
 TApplication::~TApplication()

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QApplication;
+class QTranslator;
 
 // A top-level window built from a layout description.
 class TForm : public TWinControl {
@@ -50,7 +51,9 @@ private:
 class TApplication : public TComponent {
 public:
     // Adopts a QApplication that already exists (tests make their own).
-    TApplication(int& argc, char** argv);
+    // desktopEntry: the id of the desktop entry the program is installed
+    // under, without ".desktop".
+    TApplication(int& argc, char** argv, const char* desktopEntry = nullptr);
     ~TApplication() override;
 
     void Initialize() {}
@@ -81,7 +84,10 @@ public:
     void SetExeName(const String& path) { exeName_ = path; }
 
 private:
+    void LoadQtTranslation();
+
     std::unique_ptr<QApplication> ownApp_;
+    std::unique_ptr<QTranslator> qtTranslator_;
     int argc_ = 1;
     TForm* mainForm_ = nullptr;
     String exeName_;

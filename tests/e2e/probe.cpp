@@ -7,15 +7,23 @@
 //   probe fullscreen <window-id>
 //                            asks the window manager to make the window full
 //                            screen, as a key binding or a task bar would
+//   probe wlclick <x> <y> <width> <height>
+//                            on the Wayland display: a left click at x, y of
+//                            the width x height desktop, from a pointer of
+//                            its own (a headless compositor has none)
 #include <QColor>
 #include <QImage>
 #include <QString>
 
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +71,16 @@ int Blank(const char* file)
                      "probe: %zu cells show only the background %s; the board should have one\n",
                      blank.size(), qPrintable(QColor(background).name()));
         return 1;
+    }
+    // A tile of a picture is never one flat colour (what shows through a
+    // tile that is not drawn, or is see-through).
+    for (int cell = 0; cell < kCells * kCells; ++cell) {
+        const QRgb corner = shot.pixel(cell % kCells * kSide, kTop + cell / kCells * kSide);
+        if (cell != blank.front() && Uniform(shot, cell, corner)) {
+            std::fprintf(stderr, "probe: cell %d is all %s, not a part of the picture\n", cell,
+                         qPrintable(QColor(corner).name()));
+            return 1;
+        }
     }
     std::printf("%d\n", blank.front());
     return 0;
@@ -120,6 +138,87 @@ int Close(const char* id)
     return Send(id, "WM_PROTOCOLS", deleteWindow, nullptr, false);
 }
 
+// wlroots' virtual pointer protocol (zwlr_virtual_pointer_unstable_v1),
+// which Debian ships no header for: the requests in their order.
+const wl_interface* noTypes[5] = {};
+extern const wl_interface virtualPointer;
+const wl_message pointerRequests[] = {
+    {"motion", "uff", noTypes},   {"motion_absolute", "uuuuu", noTypes},
+    {"button", "uuu", noTypes},   {"axis", "uuf", noTypes},
+    {"frame", "", noTypes},       {"axis_source", "u", noTypes},
+    {"axis_stop", "uu", noTypes}, {"axis_discrete", "uufi", noTypes},
+    {"destroy", "", noTypes},
+};
+const wl_interface virtualPointer = {"zwlr_virtual_pointer_v1", 1, 9, pointerRequests, 0, nullptr};
+const wl_interface* createTypes[] = {&wl_seat_interface, &virtualPointer};
+const wl_message managerRequests[] = {
+    {"create_virtual_pointer", "?on", createTypes},
+    {"destroy", "", noTypes},
+};
+const wl_interface pointerManager = {
+    "zwlr_virtual_pointer_manager_v1", 1, 2, managerRequests, 0, nullptr};
+
+struct Globals {
+    wl_proxy* manager = nullptr;
+    wl_proxy* seat = nullptr;
+};
+
+void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+            std::uint32_t)
+{
+    auto* g = static_cast<Globals*>(data);
+    if (std::strcmp(interface, pointerManager.name) == 0)
+        g->manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &pointerManager, 1));
+    else if (std::strcmp(interface, "wl_seat") == 0 && !g->seat)
+        g->seat = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+}
+
+void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+
+std::uint32_t Now()
+{
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::uint32_t(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
+int WaylandClick(const char* x, const char* y, const char* width, const char* height)
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "probe: cannot connect to the Wayland display\n");
+        return 2;
+    }
+    Globals g;
+    static const wl_registry_listener listener = {Global, GlobalRemoved};
+    wl_registry_add_listener(wl_display_get_registry(display), &listener, &g);
+    wl_display_roundtrip(display);
+    if (!g.manager || !g.seat) {
+        std::fprintf(stderr, "probe: the compositor offers no virtual pointer\n");
+        wl_display_disconnect(display);
+        return 1;
+    }
+    auto* pointer = wl_proxy_marshal_constructor(g.manager, 0, &virtualPointer, g.seat, nullptr);
+    wl_display_roundtrip(display);
+    // The seat has a pointer from now on; clients bind theirs to it first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto step = [&](auto... request) {
+        wl_proxy_marshal(pointer, request...);
+        wl_proxy_marshal(pointer, 4); // frame
+        wl_display_roundtrip(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    step(1, Now(), std::uint32_t(std::atoi(x)), std::uint32_t(std::atoi(y)),
+         std::uint32_t(std::atoi(width)), std::uint32_t(std::atoi(height)));
+    step(2, Now(), std::uint32_t(BTN_LEFT), std::uint32_t(WL_POINTER_BUTTON_STATE_PRESSED));
+    step(2, Now(), std::uint32_t(BTN_LEFT), std::uint32_t(WL_POINTER_BUTTON_STATE_RELEASED));
+    wl_proxy_marshal(pointer, 8); // destroy
+    wl_proxy_destroy(pointer);
+    wl_display_roundtrip(display);
+    wl_display_disconnect(display);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,8 +229,11 @@ int main(int argc, char** argv)
         return Close(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "fullscreen") == 0)
         return Send(argv[2], "_NET_WM_STATE", 1 /* add */, "_NET_WM_STATE_FULLSCREEN", true);
+    if (argc == 6 && std::strcmp(argv[1], "wlclick") == 0)
+        return WaylandClick(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(
         stderr,
-        "usage: probe blank <shot.png> | probe close <window-id> | probe fullscreen <window-id>\n");
+        "usage: probe blank <shot.png> | probe close <window-id> | probe fullscreen <window-id>"
+        " | probe wlclick <x> <y> <width> <height>\n");
     return 2;
 }

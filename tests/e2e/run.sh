@@ -4,11 +4,13 @@
 # from an unrelated folder, and checks the window, its frame's place and its
 # hints, the board, the lists under a slow click and the wheel, a slide by
 # mouse, the exit code of closing it, and the error box when the first
-# picture is missing.
+# picture is missing. Then the same game on native Wayland, under a headless
+# sway: its size, its app_id, the board, a slide by mouse, a clean close.
 #
 #   run.sh <build-dir> <probe> [screenshot.png]
 #
-# Exit 77 (skipped) only when Xvfb cannot start at all.
+# Exit 77 (skipped) only when Xvfb, or sway after all else passed, cannot
+# start at all.
 set -uo pipefail
 
 build=$1 probe=$2 keep_shot=${3:-}
@@ -17,20 +19,23 @@ title='拼圖樂  by its authors'       # the application title, on the error bo
 first_picture='牽牛花.bmp'
 
 tmp=$(mktemp -d)
-xvfb_pid='' game_pid='' wm_pid=''
+wl=''
+xvfb_pid='' game_pid='' wm_pid='' sway_pid=''
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$tmp"
+    [ -n "$wl" ] && rm -rf "$wl"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 fail() {
     echo "FAIL: $*" >&2
-    for log in xvfb wm game; do
+    for log in xvfb wm game sway; do
         [ -s "$tmp/$log.log" ] && { echo "--- $log.log" >&2; cat "$tmp/$log.log" >&2; }
     done
     exit 1
@@ -99,8 +104,9 @@ for _ in $(seq 100); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not come up"
 
+# LANG=C: the locale in which the legacy title once came out garbled.
 start_game() {
-    (cd "$tmp/elsewhere" && exec "$launcher") >"$tmp/game.log" 2>&1 &
+    (cd "$tmp/elsewhere" && LANG=C LC_ALL='' exec "$launcher") >"$tmp/game.log" 2>&1 &
     game_pid=$!
 }
 
@@ -181,6 +187,10 @@ done
 class=$(xprop -id "$main" WM_CLASS | sed -n 's/.*= //p')
 [ "$class" = "\"picture-puzzle\", \"$wm_class\"" ] || fail "WM_CLASS is $class; the desktop entry's StartupWMClass is $wm_class"
 xprop -id "$main" _NET_WM_ICON_NAME | grep -qF "= \"$title\"" || fail "icon name: $(xprop -id "$main" _NET_WM_ICON_NAME)"
+# The legacy title, as a program in a UTF-8 locale decodes it, whatever its type.
+wm_name=$(LC_ALL=C.UTF-8 xprop -id "$main" WM_NAME)
+case "$wm_name" in "WM_NAME(STRING) = \"$caption\"" | "WM_NAME(COMPOUND_TEXT) = \"$caption\"") ;;
+    *) fail "the game started under LANG=C; WM_NAME reads: $wm_name" ;; esac
 actions=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
 case "$actions" in *MAXIMIZE*) fail "the window manager may maximise the window: $actions" ;; esac
 # Full screen asked for from outside is refused: the size stays.
@@ -230,7 +240,7 @@ done
 expect_clean_exit "closing the window"
 
 # --- without the first picture: only the error box, and a clean end ---------
-rm "$tmp/prefix/lib/picture-puzzle/$first_picture" || fail "the first picture is not in the install folder"
+mv "$tmp/prefix/lib/picture-puzzle/$first_picture" "$tmp/first.bmp" || fail "the first picture is not in the install folder"
 start_game
 box=$(window_named "$title") || { windows >&2; cat "$tmp/game.log" >&2; fail "no error box titled '$title'"; }
 others=$(windows | awk -F'\t' -v b="$box" '$1 != b')
@@ -243,4 +253,97 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 expect_clean_exit "confirming the error box"
+mv "$tmp/first.bmp" "$tmp/prefix/lib/picture-puzzle/$first_picture"
+
+# --- on Wayland, under a headless sway ---------------------------------------
+# sway refuses to run as root; root lends it the unprivileged "nobody". Its
+# folder must be one that user can enter; the game, as ourselves, reaches the
+# socket by its full path.
+wl=$(mktemp -d)
+chmod 755 "$wl"
+mkdir -m 700 "$wl/run"
+# Windows draw their own title bars, as under GNOME: Qt's, on Wayland.
+printf '%s\n' 'output HEADLESS-1 resolution 1280x1024' 'xwayland disable' \
+    'for_window [app_id=".*"] border csd' >"$wl/sway.conf"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$wl/run"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+"${as_user[@]}" env -i PATH="$PATH" HOME="$wl" XDG_RUNTIME_DIR="$wl/run" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    sway -c "$wl/sway.conf" >"$tmp/sway.log" 2>&1 &
+sway_pid=$!
+socket='' ipc=''
+for _ in $(seq 100); do
+    socket=$(find "$wl/run" -maxdepth 1 -type s -name 'wayland-*' 2>/dev/null | head -n 1)
+    ipc=$(find "$wl/run" -maxdepth 1 -type s -name 'sway-ipc.*' 2>/dev/null | head -n 1)
+    [ -n "$socket" ] && [ -n "$ipc" ] && break
+    kill -0 "$sway_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$socket" ] || [ -z "$ipc" ]; then
+    echo "SKIP: the X11 part passed, but sway did not start:" >&2
+    cat "$tmp/sway.log" >&2
+    exit 77
+fi
+export SWAYSOCK=$ipc WAYLAND_DISPLAY=$socket
+# What a Wayland session sets, an X display (XWayland's there) included: Qt
+# chooses its Wayland plugin itself.
+(cd "$tmp/elsewhere" && XDG_SESSION_TYPE=wayland exec "$launcher") >"$tmp/game.log" 2>&1 &
+game_pid=$!
+
+# The game's window: "app_id<TAB>x,y<TAB>width x height" of its client area.
+# Qt's title bar and borders lie round it, the bottom border as wide as a side.
+wl_window() {
+    swaymsg -t get_tree -r 2>/dev/null | jq -r --argjson pid "$game_pid" '.. | objects
+        | select(.pid? == $pid and .app_id? != null)
+        | ((.window_rect.width - .geometry.width) / 2) as $side
+        | "\(.app_id)\t\(.rect.x + .window_rect.x + $side),\(.rect.y + .window_rect.y + .window_rect.height - .geometry.height - $side)\t\(.geometry.width)x\(.geometry.height)"'
+}
+win=''
+for _ in $(seq 300); do
+    win=$(wl_window)
+    [ -n "$win" ] && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$win" ] || fail "no window of the game on Wayland"
+IFS=$'\t' read -r app_id origin size <<<"$win"
+[ "$app_id" = "$(basename "$entry" .desktop)" ] || fail "app_id is $app_id; the desktop entry is $(basename "$entry")"
+[ "$size" = 776x591 ] || fail "on Wayland the client area is $size, not 776x591"
+
+# The window's place is read anew each time: sway places a window once it is
+# mapped.
+wl_blank_cell() {
+    local cell win origin ox oy
+    for _ in $(seq 50); do
+        win=$(wl_window)
+        origin=$(cut -f2 <<<"$win")
+        IFS=, read -r ox oy <<<"$origin"
+        grim -g "$ox,$oy 776x591" "$tmp/wl.png" 2>/dev/null && cell=$("$probe" blank "$tmp/wl.png" 2>"$tmp/probe.log") && { echo "$ox,$oy,$cell"; return 0; }
+        sleep 0.2
+    done
+    cat "$tmp/probe.log" >&2
+    return 1
+}
+seen=$(wl_blank_cell) || fail "on Wayland the screenshot does not show a board with one blank cell"
+IFS=, read -r ox oy blank <<<"$seen"
+
+# A click beside the blank, from a pointer of the probe's own.
+if [ $((blank % 3)) -gt 0 ]; then target=$((blank - 1)); else target=$((blank + 1)); fi
+"$probe" wlclick $((ox + target % 3 * 170 + 85)) $((oy + 50 + target / 3 * 170 + 85)) 1280 1024 ||
+    fail "no click on Wayland"
+moved=''
+for _ in $(seq 50); do
+    now=$(wl_blank_cell) || fail "on Wayland the board lost its blank cell after the click"
+    now=${now##*,}
+    [ "$now" = "$target" ] && { moved=yes; break; }
+    sleep 0.1
+done
+[ -n "$moved" ] || fail "on Wayland, clicked cell $target next to the blank at $blank; the blank stayed at $now"
+
+swaymsg "[pid=$game_pid] kill" >/dev/null || fail "sway cannot ask the window to close"
+expect_clean_exit "closing the window on Wayland"
+[ -s "$tmp/game.log" ] && fail "on Wayland the game wrote to its output: $(cat "$tmp/game.log")"
 echo "PASS"
