@@ -136,7 +136,9 @@ private slots:
         WriteFile(folder->path("bad.bmp"), "not a bitmap");
         WriteFile(folder->path("empty.bmp"), QByteArray());
         QVERIFY(QDir(folder->path(QString())).mkpath("pictures.bmp"));
-        QCOMPARE(::mkfifo(QFile::encodeName(folder->path("pipe.bmp")).constData(), 0600), 0);
+        QVERIFY(MakeSpecialFile(folder->path("pipe.bmp"), SpecialFile::Fifo));
+        QVERIFY(MakeSpecialFile(folder->path("socket.bmp"), SpecialFile::Socket));
+        QVERIFY(MakeSpecialFile(folder->path("device.bmp"), SpecialFile::CharDevice));
     }
     void cleanupTestCase() { form.reset(); }
     void init()
@@ -180,8 +182,13 @@ private slots:
             << QStringList {"@own.bmp", "@own.bmp"} << QString() << "a tile" << false << false;
         QTest::newRow("a folder") << QStringList {"@pictures.bmp"} << QString() << "a tile" << false
                                   << false;
+        // Refused before anything opens them: opening a pipe waits for a writer.
         QTest::newRow("a named pipe")
             << QStringList {"@pipe.bmp"} << QString() << "a tile" << false << false;
+        QTest::newRow("a socket") << QStringList {"@socket.bmp"} << QString() << "a tile" << false
+                                  << false;
+        QTest::newRow("a character device")
+            << QStringList {"@device.bmp"} << QString() << "a tile" << false << false;
         QTest::newRow("a file that is not there")
             << QStringList {"@gone.bmp"} << QString() << "a tile" << false << false;
         QTest::newRow("a remote picture") << QStringList {"https://example.org/own.bmp"}
