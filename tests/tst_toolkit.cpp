@@ -342,6 +342,26 @@ private slots:
         QCOMPARE(moves.count, 0);
     }
 
+    // At a large scale a small screen cannot hold the window: centred, its
+    // title bar would lie above the screen, out of the player's reach.
+    void aFormLargerThanTheScreenStartsAtItsTopLeft()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QTemporaryDir dir;
+        const QString file = LayoutFile(
+            dir,
+            QStringLiteral("object F: TLayoutForm\n  ClientWidth = %1\n  ClientHeight = %2\n"
+                           "  Position = poScreenCenter\n"
+                           "  object Label1: TLabel\n  end\nend\n")
+                .arg(screen.width() / 2)
+                .arg(screen.height() + 100)
+                .toUtf8());
+        TLayoutForm form(Application, file);
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+        QCOMPARE(form.Widget()->frameGeometry().topLeft(), screen.topLeft());
+    }
+
     void aPressTheWindowSystemEndsGetsOneReleaseAwayFromTheControl_data()
     {
         QTest::addColumn<bool>("hide"); // else the pointer comes back with the button up

@@ -90,7 +90,12 @@ private:
             return;
         const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
         QRect frame = geometry().marginsAdded(m);
-        frame.moveCenter(s->availableGeometry().center());
+        const QRect available = s->availableGeometry();
+        frame.moveCenter(available.center());
+        // Too large to centre (a high scale on a small screen): the title
+        // bar stays on the screen, where the player can reach it.
+        if (frame.width() > available.width() || frame.height() > available.height())
+            frame.moveTopLeft(available.topLeft());
         // The client area's place: what a frame means to move() depends on
         // what Qt knows of it at the moment.
         setGeometry(frame.marginsRemoved(m));
