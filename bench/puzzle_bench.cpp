@@ -41,7 +41,8 @@ struct Bench {
     FakeClock clock;
     std::unique_ptr<GameFolder> folder;
     std::unique_ptr<TForm1> form;
-    QString small; // 512 x 512, 24-bit, like the built-in pictures
+    QString small;   // 512 x 512, 24-bit: the square's own size, nothing to scale
+    Picture builtIn; // the first level's picture, as the game starts with it
     std::vector<Picture> large;
     QString current;
     int timestamp = 1000;
@@ -609,6 +610,7 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     bench.large = LargePictures();
+    bench.builtIn = {"built-in 1024x1024 24-bit", bench.folder->picture(0)};
 
     // Memory first, before the timings below have played their own games.
     static const int cycle[] = {3, 4, 5, 9};
@@ -628,6 +630,8 @@ int main(int argc, char** argv)
     for (const bool autoScale : {true, false})
         for (const int n : {3, 4, 5, 9})
             cases.push_back({n, nullptr, autoScale});
+    for (const int n : {3, 9})
+        cases.push_back({n, &bench.builtIn, true});
     for (const Picture& p : bench.large)
         for (const bool autoScale : {true, false})
             cases.push_back({3, &p, autoScale});
@@ -675,7 +679,7 @@ int main(int argc, char** argv)
     };
     for (const NewGameCase& c : cases)
         row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()),
-            c.picture && c.autoScale ? 4 : 0);
+            c.picture && c.autoScale && c.picture != &bench.builtIn ? 4 : 0);
     // Beside the reading floor, which an RLE file's few bytes make tiny, one
     // that pays for every run: no target, a measure of what the miss is.
     for (const NewGameCase& c : cases)

@@ -1,10 +1,12 @@
 // Loading picture files: what decodes, and how every kind of bad file fails.
 #include "tests/support/TestSupport.h"
 
+#include "board/Geometry.h"
 #include "window/BuiltInPictures.h"
 
 #include "toolkit/BitmapFile.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -299,12 +301,14 @@ private slots:
         QDir::setCurrent(before);
     }
 
+    // Each holds twice the square's pixels on its short side, so a screen at twice the density
+    // still gets a pixel of the picture for each of its own.
     void builtInPicturesLoad()
     {
         const QDir bin(QCoreApplication::applicationDirPath());
         for (const char* name : BuiltInPictures) {
             const QImage image = LoadBitmapFile(bin.filePath(QString::fromUtf8(name)));
-            QVERIFY(image.width() >= 200 && image.height() >= 200);
+            QVERIFY2(std::min(image.width(), image.height()) >= 2 * board::SquareSize, name);
         }
     }
 };

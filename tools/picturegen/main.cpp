@@ -33,10 +33,12 @@ int main(int argc, char** argv) {
     fs::create_directories(res, ec);
 
     // u8 literals keep the Chinese names right whatever the platform's narrow encoding is.
+    // Twice the 512-pixel board, so a screen at twice the density still gets a pixel of
+    // its own from the picture; the pears keep their 4:3 with the short side past 1024.
     bool ok = true;
-    ok = writePicture(assets / fs::path(u8"牽牛花.bmp"), pg::drawMorningGlory()) && ok;
-    ok = writePicture(assets / fs::path(u8"未成熟梨.bmp"), pg::drawUnripePears()) && ok;
-    ok = writePicture(assets / fs::path(u8"野菜.bmp"), pg::drawWildGreens()) && ok;
+    ok = writePicture(assets / fs::path(u8"牽牛花.bmp"), pg::drawMorningGlory(1024)) && ok;
+    ok = writePicture(assets / fs::path(u8"未成熟梨.bmp"), pg::drawUnripePears(1368)) && ok;
+    ok = writePicture(assets / fs::path(u8"野菜.bmp"), pg::drawWildGreens(1024)) && ok;
 
     fs::path icon = res / "icon.bmp";
     if (pg::writeIconBmp(icon, 16)) {

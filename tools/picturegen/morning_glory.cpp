@@ -5,11 +5,14 @@ namespace pg {
 
 namespace {
 
-constexpr int W = 512, H = 512;
+constexpr int W = 512, H = 512; // drawing units
 
 void sky(Image& im) {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    for (int py = 0; py < im.h; ++py)
+        for (int px = 0; px < im.w; ++px) {
+            // Laid out with pixel corners on whole units.
+            V2 q = im.centre(px, py) - V2 {0.5, 0.5};
+            double x = q.x, y = q.y;
             double t = y / double(H - 1);
             Rgb top = rgb8(128, 178, 232), mid = rgb8(192, 220, 238), low = rgb8(160, 200, 160);
             Rgb c = t < 0.55 ? mix(top, mid, t / 0.55) : mix(mid, low, (t - 0.55) / 0.45);
@@ -20,7 +23,7 @@ void sky(Image& im) {
             Rgb foliage = mix(rgb8(80, 136, 76), rgb8(150, 186, 104), fbm(x / 18.0, y / 18.0, 103, 3));
             c = mix(c, foliage, g * 0.7);
             c = c * (0.97 + 0.06 * valueNoise(x / 2.7, y / 2.7, 104));
-            im.at(x, y) = c;
+            im.at(px, py) = c;
         }
 
     Rng rng(7);
@@ -339,8 +342,8 @@ void leavesAlong(const std::vector<V2>& path, Rng& rng, double gap, double start
 
 } // namespace
 
-Image drawMorningGlory() {
-    Image im(W, H);
+Image drawMorningGlory(int width) {
+    Image im = Image::canvas(W, H, width);
     sky(im);
     Rng rng(2024);
 

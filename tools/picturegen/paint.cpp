@@ -57,12 +57,18 @@ double fbm(double x, double y, uint32_t seed, int octaves) {
     return sum / norm;
 }
 
+Image Image::canvas(int unitsW, int unitsH, int width) {
+    Image im(width, int(std::lround(double(unitsH) * width / unitsW)));
+    im.scale = double(width) / unitsW;
+    return im;
+}
+
 Box clipBox(const Image& im, double minx, double miny, double maxx, double maxy) {
     Box b;
-    b.x0 = std::max(0, int(std::floor(minx)));
-    b.y0 = std::max(0, int(std::floor(miny)));
-    b.x1 = std::min(im.w, int(std::ceil(maxx)) + 1);
-    b.y1 = std::min(im.h, int(std::ceil(maxy)) + 1);
+    b.x0 = std::max(0, int(std::floor(minx * im.scale)));
+    b.y0 = std::max(0, int(std::floor(miny * im.scale)));
+    b.x1 = std::min(im.w, int(std::ceil(maxx * im.scale)) + 1);
+    b.y1 = std::min(im.h, int(std::ceil(maxy * im.scale)) + 1);
     if (b.x1 < b.x0) b.x1 = b.x0;
     if (b.y1 < b.y0) b.y1 = b.y0;
     return b;
@@ -165,7 +171,7 @@ StrokeField strokeField(const Image& im, const std::vector<StrokePt>& pts, V2 of
         double el = std::sqrt(ee);
         for (int y = sb.y0; y < sb.y1; ++y)
             for (int x = sb.x0; x < sb.x1; ++x) {
-                V2 p {x + 0.5, y + 0.5};
+                V2 p = im.centre(x, y);
                 V2 w = p - a;
                 double h = clamp01(dot(w, e) / ee);
                 double dist = len(w - e * h);

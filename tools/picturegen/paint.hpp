@@ -99,35 +99,46 @@ double fbm(double x, double y, uint32_t seed, int octaves = 4); // [0, 1], rough
 
 // ---------------------------------------------------------------- image
 
+// The pictures are drawn in units of their own (a 512-unit square for most of
+// them) and rasterised at `scale` pixels per unit, so one drawing gives the
+// same picture at any size, with detail down to the pixel.
 struct Image {
-    int w = 0, h = 0;
+    int w = 0, h = 0; // pixels
+    double scale = 1;
     std::vector<Rgb> px;
     Image(int w_, int h_, Rgb c = {}) : w(w_), h(h_), px(size_t(w_) * size_t(h_), c) {}
+    // A canvas `width` pixels wide for a drawing of `unitsW` x `unitsH` units.
+    static Image canvas(int unitsW, int unitsH, int width);
     Rgb& at(int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
     const Rgb& at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+    // The centre of pixel (x, y) in drawing units.
+    V2 centre(int x, int y) const { return {(x + 0.5) / scale, (y + 0.5) / scale}; }
+    // Edges are softened over at least one pixel, so they stay anti-aliased at every size.
+    double edge(double soft) const { return std::max(soft, 1 / scale); }
     void blend(int x, int y, Rgb c, double a) {
         Rgb& d = at(x, y);
         d = mix(d, c, a);
     }
 };
 
-// Half-open pixel rectangle, always clipped to an image.
+// Half-open pixel rectangle, always clipped to an image; clipBox takes drawing units.
 struct Box {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 Box clipBox(const Image& im, double minx, double miny, double maxx, double maxy);
 inline Box circleBox(const Image& im, V2 c, double r) { return clipBox(im, c.x - r, c.y - r, c.x + r, c.y + r); }
 inline Box shift(const Image& im, Box b, V2 off, double grow) {
-    return clipBox(im, b.x0 + std::min(0.0, off.x) - grow, b.y0 + std::min(0.0, off.y) - grow,
-                   b.x1 + std::max(0.0, off.x) + grow, b.y1 + std::max(0.0, off.y) + grow);
+    return clipBox(im, b.x0 / im.scale + std::min(0.0, off.x) - grow, b.y0 / im.scale + std::min(0.0, off.y) - grow,
+                   b.x1 / im.scale + std::max(0.0, off.x) + grow, b.y1 / im.scale + std::max(0.0, off.y) + grow);
 }
 
-// Paints shade(p, d) wherever sdf(p) < 0, with a soft edge `soft` pixels wide.
+// Paints shade(p, d) wherever sdf(p) < 0, with an edge blurred over `soft` units.
 template<class Sdf, class Shade>
-void fill(Image& im, Box b, Sdf&& sdf, Shade&& shade, double opacity = 1.0, double soft = 1.0) {
+void fill(Image& im, Box b, Sdf&& sdf, Shade&& shade, double opacity = 1.0, double soft = 0) {
+    soft = im.edge(soft);
     for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x) {
-            V2 p {x + 0.5, y + 0.5};
+            V2 p = im.centre(x, y);
             double d = sdf(p);
             double a = clamp01(0.5 - d / soft);
             if (a <= 0) continue;
@@ -141,7 +152,7 @@ void shadow(Image& im, Box b, Sdf&& sdf, V2 off, double soft, double strength) {
     Box sb = shift(im, b, off, soft);
     for (int y = sb.y0; y < sb.y1; ++y)
         for (int x = sb.x0; x < sb.x1; ++x) {
-            V2 p {x + 0.5 - off.x, y + 0.5 - off.y};
+            V2 p = im.centre(x, y) - off;
             double a = smoothstep(soft, -soft, sdf(p));
             if (a <= 0) continue;
             im.at(x, y) = im.at(x, y) * (1 - strength * a);
@@ -184,14 +195,15 @@ struct StrokeField {
 StrokeField strokeField(const Image& im, const std::vector<StrokePt>& pts, V2 offset = {}, double pad = 2);
 
 template<class Shade>
-void paintStroke(Image& im, const StrokeField& f, Shade&& shade, double opacity = 1.0, double soft = 1.0) {
+void paintStroke(Image& im, const StrokeField& f, Shade&& shade, double opacity = 1.0, double soft = 0) {
+    soft = im.edge(soft);
     int bw = f.box.x1 - f.box.x0;
     for (int y = f.box.y0; y < f.box.y1; ++y)
         for (int x = f.box.x0; x < f.box.x1; ++x) {
             size_t i = size_t(y - f.box.y0) * size_t(bw) + size_t(x - f.box.x0);
             double a = clamp01(0.5 - f.d[i] / soft);
             if (a <= 0) continue;
-            im.blend(x, y, shade(V2 {x + 0.5, y + 0.5}, f.t[i], f.s[i]), a * opacity);
+            im.blend(x, y, shade(im.centre(x, y), f.t[i], f.s[i]), a * opacity);
         }
 }
 void shadowStroke(Image& im, const std::vector<StrokePt>& pts, V2 off, double soft, double strength);
@@ -254,10 +266,11 @@ bool writePng(const std::filesystem::path& path, const Image& im);
 
 // ---------------------------------------------------------------- the pictures
 
-Image drawMorningGlory(); // 512 x 512
-Image drawUnripePears();  // 640 x 480
-Image drawWildGreens();   // 512 x 512
-Image drawIcon(int size); // size x size, 16..256
+// Each picture keeps its drawing's proportions at any width.
+Image drawMorningGlory(int width); // square
+Image drawUnripePears(int width);  // 4:3
+Image drawWildGreens(int width);   // square
+Image drawIcon(int size);          // size x size, 16..256
 bool writeIconBmp(const std::filesystem::path& path, int size);
 
 } // namespace pg

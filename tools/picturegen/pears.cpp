@@ -5,11 +5,14 @@ namespace pg {
 
 namespace {
 
-constexpr int W = 640, H = 480;
+constexpr int W = 640, H = 480; // drawing units
 
 void orchard(Image& im) {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    for (int py = 0; py < im.h; ++py)
+        for (int px = 0; px < im.w; ++px) {
+            // Laid out with pixel corners on whole units.
+            V2 q = im.centre(px, py) - V2 {0.5, 0.5};
+            double x = q.x, y = q.y;
             double t = y / double(H - 1);
             Rgb c = mix(rgb8(192, 212, 228), rgb8(178, 202, 150), smoothstep(0.0, 1.0, t));
             // Blurred tree crowns behind, thicker toward the ground.
@@ -19,7 +22,7 @@ void orchard(Image& im) {
             double sun = smoothstep(0.6, 0.8, fbm(x / 30.0, y / 30.0, 403, 3));
             c = mix(c, rgb8(244, 240, 196), sun * 0.35);
             c = c * (0.97 + 0.06 * valueNoise(x / 2.6, y / 2.6, 404));
-            im.at(x, y) = c;
+            im.at(px, py) = c;
         }
 
     Rng rng(41);
@@ -210,7 +213,7 @@ void drawPear(Image& im, const Pear& pr) {
                 uint32_t h = hash2(i, j, pr.seed + 7);
                 V2 centre {(i + (h & 255) / 255.0) * 7.0, (j + ((h >> 8) & 255) / 255.0) * 7.0};
                 double rad = 0.55 + 0.8 * ((h >> 16) & 255) / 255.0;
-                double cov = clamp01(0.5 - (len(V2 {la, lu} - centre) - rad));
+                double cov = clamp01(0.5 - (len(V2 {la, lu} - centre) - rad) * im.scale);
                 if (cov > dots) {
                     dots = cov;
                     darkDot = ((h >> 24) & 7) == 0;
@@ -267,8 +270,8 @@ void drawPearLeaf(Image& im, V2 node, double angle, double length, uint32_t seed
 
 } // namespace
 
-Image drawUnripePears() {
-    Image im(W, H);
+Image drawUnripePears(int width) {
+    Image im = Image::canvas(W, H, width);
     orchard(im);
     Rng rng(77);
 

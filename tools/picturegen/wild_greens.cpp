@@ -5,7 +5,7 @@ namespace pg {
 
 namespace {
 
-constexpr int W = 512, H = 512;
+constexpr int W = 512, H = 512; // drawing units
 
 // Front edge of the basket rim, seen slightly from above.
 double rimY(double x) {
@@ -14,10 +14,13 @@ double rimY(double x) {
 }
 
 void basket(Image& im) {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            double ry = rimY(x + 0.5);
-            double w = y + 0.5 - ry;
+    for (int py = 0; py < im.h; ++py)
+        for (int px = 0; px < im.w; ++px) {
+            V2 p = im.centre(px, py);
+            // The textures were laid out with pixel corners on whole units.
+            double x = p.x - 0.5, y = p.y - 0.5;
+            double ry = rimY(p.x);
+            double w = p.y - ry;
             Rgb c;
             if (w < 0) {
                 // Shadowy depths of the heap, seen only through gaps between leaves.
@@ -37,7 +40,7 @@ void basket(Image& im) {
                 k *= 1 - 0.35 * smoothstep(40, 0, w); // greens overhang and shade the top rows
                 c = straw * k;
             }
-            im.at(x, y) = c;
+            im.at(px, py) = c;
         }
 
     // Rolled rim: a twisted band along the edge.
@@ -383,8 +386,8 @@ void drawVioletFlower(Image& im, Rng& rng, V2 c, double R) {
 
 } // namespace
 
-Image drawWildGreens() {
-    Image im(W, H);
+Image drawWildGreens(int width) {
+    Image im = Image::canvas(W, H, width);
     basket(im);
     Rng rng(314159);
 
