@@ -4,8 +4,10 @@
 # from an unrelated folder, and checks the window, its frame's place and its
 # hints, the board, the lists under a slow click and the wheel, a slide by
 # mouse, the exit code of closing it, and the error box when the first
-# picture is missing. Then the same game on native Wayland, under a headless
-# sway: its size, its app_id, the board, a slide by mouse, a clean close.
+# picture is missing; at twice the scale, on a screen smaller than the
+# window, its size and the frame's top-left on the screen. Then the same game
+# on native Wayland, under a headless sway: its size, its app_id, the board,
+# a slide by mouse, a clean close.
 #
 #   run.sh <build-dir> <probe> [screenshot.png]
 #
@@ -105,8 +107,9 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not come up"
 
 # LANG=C: the locale in which the legacy title once came out garbled.
+# Arguments: more of the environment, as NAME=value.
 start_game() {
-    (cd "$tmp/elsewhere" && LANG=C LC_ALL='' exec "$launcher") >"$tmp/game.log" 2>&1 &
+    (cd "$tmp/elsewhere" && LANG=C LC_ALL='' exec env "$@" "$launcher") >"$tmp/game.log" 2>&1 &
     game_pid=$!
 }
 
@@ -238,6 +241,28 @@ done
 
 "$probe" close "$main" || fail "cannot ask the window to close"
 expect_clean_exit "closing the window"
+
+# --- at twice the scale, on a screen smaller than the window ----------------
+# 1552 x 1182 device pixels on the 1280 x 1024 screen: the frame starts at
+# the screen's top-left, so the title bar stays within reach (a device pixel
+# off, where a one-pixel border is half a pixel of the window's own).
+start_game QT_SCALE_FACTOR=2
+main=$(window_named "$caption") || { windows >&2; cat "$tmp/game.log" >&2; fail "scale 2: no window titled '$caption'"; }
+[ "$(size_of "$main")" = 1552x1182 ] || fail "scale 2: client area is $(size_of "$main"), not 1552x1182"
+on_screen=''
+for _ in $(seq 50); do
+    ext=$(xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    if [ -n "$ext" ]; then
+        IFS=, read -r l r t b <<<"$ext"
+        fx=$(($(xwininfo -id "$main" | awk '/Absolute upper-left X/ { print $4 }') - l))
+        fy=$(($(xwininfo -id "$main" | awk '/Absolute upper-left Y/ { print $4 }') - t))
+        [ "$fx" -ge 0 ] && [ "$fx" -le 1 ] && [ "$fy" -ge 0 ] && [ "$fy" -le 1 ] && { on_screen=yes; break; }
+    fi
+    sleep 0.1
+done
+[ -n "$on_screen" ] || fail "scale 2: the frame's top-left is at ${fx:-?},${fy:-?}, not at the screen's 0,0"
+"$probe" close "$main" || fail "scale 2: cannot ask the window to close"
+expect_clean_exit "closing the window at scale 2"
 
 # --- without the first picture: only the error box, and a clean end ---------
 mv "$tmp/prefix/lib/picture-puzzle/$first_picture" "$tmp/first.bmp" || fail "the first picture is not in the install folder"
