@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 TApplication* Application = nullptr;
 
 namespace {
@@ -269,6 +271,11 @@ void TForm::ApplyTabOrder()
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
 {
+    // Each game frees a few megabytes of pictures and makes as many again:
+    // kept in the heap, they are reused instead of mapped afresh, a page
+    // fault per 4 KiB, every game.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     // The game reads no command line; Qt gets only the program name.
     (void)argc;
     if (!QApplication::instance())
