@@ -271,11 +271,12 @@ void TForm::ApplyTabOrder()
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
 {
-    // Each game frees a few megabytes of pictures and makes as many again:
-    // kept in the heap, they are reused instead of mapped afresh, a page
-    // fault per 4 KiB, every game.
+    // Each game frees a few megabytes of pictures and makes as many again.
+    // Left to itself, glibc maps each square afresh and hands the rest back:
+    // about 570 page faults a game, which keep the bench rows NewGame/N3/
+    // 4096x4096 8-bit/scaled and RLE8/scaled (runs) from their targets.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     // The game reads no command line; Qt gets only the program name.
     (void)argc;
     if (!QApplication::instance())
