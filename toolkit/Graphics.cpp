@@ -72,7 +72,9 @@ void TCanvas::FrameRect(const TRect& r)
 
 void TCanvas::Put(const QImage& image, const QPoint& at)
 {
-    QImage& pixels = owner_.Pixels();
+    const bool covers = at.isNull() && image.size() == QSize(owner_.Width(), owner_.Height())
+        && !image.hasAlphaChannel();
+    QImage& pixels = owner_.Pixels(covers);
     QPainter p(&pixels);
     p.setCompositionMode(image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
                                                  : QPainter::CompositionMode_Source);
@@ -137,6 +139,11 @@ int TBitmap::Height() const { return file_ ? file_->Height() : image_.height(); 
 
 QImage TBitmap::Image() const
 {
+    if (unwritten_) {
+        QImage white(image_.size(), image_.format());
+        white.fill(Qt::white);
+        return white;
+    }
     if (!file_)
         return image_;
     try {
@@ -153,15 +160,20 @@ QImage TBitmap::Fitted(int width, int height) const
 
 QImage TBitmap::Cut(const QRect& rect) const
 {
-    return file_ ? file_->Cut(rect) : image_.copy(rect.intersected(image_.rect()));
+    if (file_)
+        return file_->Cut(rect);
+    return (unwritten_ ? Image() : image_).copy(rect.intersected(image_.rect()));
 }
 
-QImage& TBitmap::Pixels()
+QImage& TBitmap::Pixels(bool covered)
 {
     if (file_) {
         image_ = file_->Whole();
         file_.reset();
     }
+    if (unwritten_ && !covered)
+        image_.fill(Qt::white);
+    unwritten_ = false;
     return image_;
 }
 
@@ -175,10 +187,9 @@ void TBitmap::SetSize(int width, int height)
 {
     file_.reset();
     image_ = QImage();
-    if (width > 0 && height > 0) {
+    if (width > 0 && height > 0)
         image_ = QImage(width, height, QImage::Format_RGB32);
-        image_.fill(Qt::white);
-    }
+    unwritten_ = !image_.isNull();
     canvas_.Brush()->Color = clWhite;
     Changed();
 }
@@ -187,6 +198,7 @@ void TBitmap::LoadFromFile(const String& fileName)
 {
     file_ = std::make_unique<BitmapFile>(fileName);
     image_ = QImage();
+    unwritten_ = false;
     Changed();
 }
 

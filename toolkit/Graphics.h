@@ -105,13 +105,17 @@ public:
 
 private:
     friend class TCanvas; // draws on Pixels()
-    // The pixels to draw on: a loaded file is read whole first.
-    QImage& Pixels();
+    // The pixels to draw on: a loaded file is read whole first, and the
+    // white written unless the drawing covers every pixel with its own.
+    QImage& Pixels(bool covered = false);
     void Changed();
 
     // Either pixels, or a loaded file that nothing has drawn on yet (image_
     // then null).
     QImage image_;
+    // The white of SetSize, not yet written: a new game's square and tiles
+    // are drawn over it whole (bench row NewGame/N3/4096x4096 8-bit/scaled).
+    bool unwritten_ = false;
     std::unique_ptr<BitmapFile> file_;
     TCanvas canvas_;
 };
