@@ -665,26 +665,37 @@ int main(int argc, char** argv)
     std::printf("\n%-40s %11s %11s %8s %9s %9s  %s\n", "case", "figure ms", "floor ms", "ratio",
                 "faults", "floor's", "target");
     const auto& m = reporter.medians;
+    // target: a ratio to the floor; or, with ms set, the figure's own time.
     auto row = [&](const std::string& name, const std::string& floorName, double target,
-                   const std::string& shown = {}) {
+                   const std::string& shown = {}, bool ms = false) {
         const auto f = m.find(name), g = m.find(floorName);
         if (f == m.end() || g == m.end())
             return;
         const double ratio = f->second.ms / g->second.ms;
-        const std::string limit = target > 0 ? std::to_string(int(target)) + "x" : "-";
+        const std::string limit =
+            target > 0 ? std::to_string(int(target)) + (ms ? " ms" : "x") : "-";
+        const bool met = target <= 0 || (ms ? f->second.ms : ratio) < target;
         std::printf("%-40s %11.3f %11.3f %7.2fx %9.1f %9.1f  %s%s\n",
                     (shown.empty() ? name : shown).c_str(), f->second.ms, g->second.ms, ratio,
-                    f->second.faults, g->second.faults, limit.c_str(),
-                    target <= 0 || ratio <= target ? "" : "  MISSED");
+                    f->second.faults, g->second.faults, limit.c_str(), met ? "" : "  MISSED");
     };
-    for (const NewGameCase& c : cases)
-        row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()),
-            c.picture && c.autoScale && c.picture != &bench.builtIn ? 4 : 0);
-    // Beside the reading floor, which an RLE file's few bytes make tiny, one
-    // that pays for every run: no target, a measure of what the miss is.
+    // A large picture's game within 4 x the reading floor; a game from the
+    // built-in picture (or one of the square's own size) with 9 x 9 tiles
+    // within one frame. An RLE file's few bytes make its reading floor tiny
+    // beside the runs that must still be parsed: it is held to the floor that
+    // pays for every run instead.
+    for (const NewGameCase& c : cases) {
+        const bool ownSize = !c.picture || c.picture == &bench.builtIn;
+        double target = 0;
+        if (ownSize && c.n == 9)
+            target = 16;
+        else if (!ownSize && c.autoScale && !c.IsRle8())
+            target = 4;
+        row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()), target, {}, ownSize);
+    }
     for (const NewGameCase& c : cases)
         if (c.IsRle8() && c.autoScale)
-            row(Named("NewGame", c.Name()), Named("NewGameRunsFloor", c.Name()), 0,
+            row(Named("NewGame", c.Name()), Named("NewGameRunsFloor", c.Name()), 12,
                 Named("NewGame", c.Name()) + " (runs)");
     for (const int n : {3, 9})
         row(Named("Drag", std::string(1, 'N') + std::to_string(n)),

@@ -13,6 +13,8 @@ struct Refused {
 
 [[noreturn]] void Refuse(const char* why) { throw Refused {why}; }
 
+struct Cancelled {};
+
 // A piece of the file read at once: small enough to stay in the cache
 // while it is decoded.
 constexpr std::size_t ReadAhead = 256 << 10;
@@ -279,8 +281,9 @@ std::uint32_t FromLinear16(std::int16_t value, bool colour)
 
 class Decoder {
 public:
-    Decoder(Bytes& b, const Header& h, RowSink& sink, const Window& window)
-        : b_(b), h_(h), sink_(sink), w_(int(h.width)), rows_(int(h.height))
+    Decoder(Bytes& b, const Header& h, RowSink& sink, const Window& window,
+            const std::atomic<bool>* cancel)
+        : b_(b), h_(h), sink_(sink), cancel_(cancel), w_(int(h.width)), rows_(int(h.height))
     {
         left_ = std::clamp(window.left, 0, w_);
         top_ = std::clamp(window.top, 0, rows_);
@@ -308,10 +311,9 @@ private:
 
     std::uint32_t* Begin(int y)
     {
-        std::uint32_t* row = sink_.Begin(y);
-        if (!row)
-            Refuse("cancelled");
-        return row;
+        if (cancel_ && cancel_->load(std::memory_order_relaxed))
+            throw Cancelled();
+        return sink_.Begin(y);
     }
 
     // Whether the alpha channel is there at all, and whether any pixel is
@@ -602,6 +604,7 @@ private:
     Bytes& b_;
     const Header& h_;
     RowSink& sink_;
+    const std::atomic<bool>* cancel_;
     int w_, rows_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::vector<std::uint32_t> palette_;
@@ -649,16 +652,19 @@ Outcome Open(Input& input, Info* info)
     return outcome;
 }
 
-Outcome Stream(Input& input, RowSink& sink, const Window& window)
+Outcome Stream(Input& input, RowSink& sink, const Window& window, const std::atomic<bool>* cancel)
 {
     Outcome outcome;
     try {
         Bytes bytes(input);
         const Header header = ReadHeader(bytes);
-        outcome.transparent = Decoder(bytes, header, sink, window).Run();
+        outcome.transparent = Decoder(bytes, header, sink, window, cancel).Run();
         outcome.ok = true;
     } catch (const Refused& r) {
         outcome.error = r.why;
+    } catch (const Cancelled&) {
+        outcome.error = "cancelled";
+        outcome.cancelled = true;
     }
     return outcome;
 }

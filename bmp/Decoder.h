@@ -21,6 +21,7 @@
 // An alpha channel that is zero everywhere is taken for an unused one.
 #include "bmp/Input.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,8 +63,7 @@ class RowSink {
 public:
     virtual ~RowSink() = default;
     // Where image row y (0 = top) goes: the window's width in 0xAARRGGBB, not
-    // premultiplied. The decoder writes every pixel of it before End. A null
-    // pointer stops the decode ("cancelled").
+    // premultiplied. The decoder writes every pixel of it before End.
     virtual std::uint32_t* Begin(int y) = 0;
     virtual void End(int y) { (void)y; }
     // A sink that can sum an RLE row without its pixels says so: it then gets
@@ -101,6 +101,7 @@ struct Outcome {
     bool ok = false;
     std::string error;        // why it was refused, for tests and the curious
     bool transparent = false; // some delivered pixel is not fully opaque
+    bool cancelled = false;   // stopped by its cancel flag (and not ok)
 };
 
 // Checks the headers, the palette and where the pixels lie (for uncompressed
@@ -108,8 +109,10 @@ struct Outcome {
 Outcome Open(Input& input, Info* info);
 
 // Decodes the window's rows into the sink, in file order. A failure can come
-// after some rows were delivered.
-Outcome Stream(Input& input, RowSink& sink, const Window& window = {});
+// after some rows were delivered. With cancel set (from any thread), it
+// stops before the next row.
+Outcome Stream(Input& input, RowSink& sink, const Window& window = {},
+               const std::atomic<bool>* cancel = nullptr);
 
 struct Image {
     int width = 0;

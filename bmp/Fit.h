@@ -24,12 +24,17 @@ public:
 
     std::uint32_t* Begin(int y) override;
     void End(int y) override;
+    // The three short cuts below each keep a bench row within its target
+    // (without them: about 180 x, 5 x and 12 x their floors).
+    // Runs summed as runs: NewGame/N3/4096x4096 RLE8/scaled (runs).
     bool TakesRuns() const override { return !row_.empty() && !across_.Grows(); }
     void EndRuns(int y, const Run* runs, std::size_t count) override;
-    // Opaque rows are summed from the file's own bytes, never expanded.
+    // Opaque rows summed from the file's own bytes, never expanded:
+    // NewGame/N3/4096x4096 24-bit/scaled and 6000x4000 24-bit/scaled.
     bool TakesBytes() const override { return downFirst_ && !transparent_; }
     void EndBytes(int y, const std::uint8_t* bgr) override;
-    // Palette rows held down add each colour's lanes in one word.
+    // Palette rows held down add each colour's lanes in one word:
+    // NewGame/N3/4096x4096 8-bit/scaled.
     bool TakesIndices() const override { return downFirst_ && !transparent_; }
     void EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette) override;
 

@@ -484,6 +484,51 @@ private slots:
         QVERIFY(peakBytes < wholeBytes / 32);
     }
 
+    // A cancel flag set while rows arrive stops the stream before the next
+    // row, whatever the kind of file; set before, the toolkit's fit gives
+    // no image.
+    void cancellingStopsBeforeTheNextRow_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("rows") << "rgb24";
+        QTest::newRow("palette rows") << "pal8";
+        QTest::newRow("RLE stream") << "rle8";
+    }
+    void cancellingStopsBeforeTheNextRow()
+    {
+        QFETCH(QString, family);
+        const QByteArray file = MakeFamily(family, 9, 8, 7);
+        bmp::MemoryInput input(reinterpret_cast<const std::uint8_t*>(file.constData()),
+                               size_t(file.size()));
+        std::atomic<bool> cancel {false};
+        class CancelOnThird final : public bmp::RowSink {
+        public:
+            explicit CancelOnThird(std::atomic<bool>& cancel) : cancel_(cancel) {}
+            std::uint32_t* Begin(int) override
+            {
+                if (++begun == 3)
+                    cancel_ = true;
+                return row_;
+            }
+            int begun = 0;
+
+        private:
+            std::atomic<bool>& cancel_;
+            std::uint32_t row_[9];
+        } sink(cancel);
+        const bmp::Outcome outcome = bmp::Stream(input, sink, {}, &cancel);
+        QVERIFY(outcome.cancelled);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(sink.begun, 3);
+
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("picture.bmp"), file);
+        BitmapFile bitmap(dir.filePath("picture.bmp"));
+        QVERIFY(bitmap.Fit(4, 4, &cancel).isNull());
+        cancel = false;
+        QCOMPARE(bitmap.Fit(4, 4, &cancel).size(), QSize(4, 4));
+    }
+
     // Through the toolkit, from a file on disk: a buffer, a row and the square.
     void aLoadedFileIsReadThroughASmallBuffer()
     {

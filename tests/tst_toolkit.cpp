@@ -1,10 +1,8 @@
 // The toolkit's own contracts: the dispatch point and its error box, the
-// string list, reading a layout description, a new bitmap's white, and the
-// pixels pictures are kept in.
+// string list, reading a layout description, and a new bitmap's white.
 #include "tests/support/TestSupport.h"
 
 #include "toolkit/Dispatch.h"
-#include "toolkit/ImagePool.h"
 #include "toolkit/Layout.h"
 
 #include <QMessageBox>
@@ -399,55 +397,6 @@ private slots:
         QCOMPARE(form.events, QStringList({"down 0 5,5", "click", "up 0 5,5"}));
     }
 
-    // Pictures come and go in every order a game makes them: none ever shares
-    // pixels with another alive, whether in the region kept for them or past
-    // its end.
-    void pooledImagesNeverSharePixels()
-    {
-        struct Filled {
-            QImage image;
-            QRgb value;
-        };
-        quint32 made = 0;
-        auto make = [&](int width, int height) {
-            ++made;
-            const QRgb value = qRgb(int(made % 251), int(made * 7 % 253), int(made * 13 % 255));
-            QImage image = PooledImage(width, height, QImage::Format_RGB32);
-            image.fill(value);
-            return Filled {image, value};
-        };
-        auto intact = [](const std::vector<Filled>& images) {
-            for (const Filled& f : images) {
-                if (f.image.isNull())
-                    return false;
-                for (int y = 0; y < f.image.height(); ++y) {
-                    const auto* row = reinterpret_cast<const QRgb*>(f.image.constScanLine(y));
-                    if (std::any_of(row, row + f.image.width(),
-                                    [&](QRgb p) { return p != f.value; }))
-                        return false;
-                }
-            }
-            return true;
-        };
-        // Each game: a new square while the old game stands, then the old
-        // game goes and the new preview and tiles come.
-        std::vector<Filled> game;
-        for (int n = 0; n < 8; ++n) {
-            const int cuts = n % 2 ? 9 : 3 + n % 3;
-            game.push_back(make(512, 512));
-            QVERIFY(intact(game));
-            game.erase(game.begin(), game.end() - 1);
-            game.push_back(make(200, 200));
-            for (int t = 0; t < cuts * cuts; ++t)
-                game.push_back(make(512 / cuts, 512 / cuts));
-            QVERIFY(intact(game));
-        }
-        // More than the region holds: the rest comes from the heap.
-        for (int i = 0; i < 5; ++i)
-            game.push_back(make(512, 512));
-        QVERIFY(intact(game));
-    }
-
     // A new bitmap is white wherever nothing opaque has been drawn, however
     // much of it a drawing covered before.
     void aNewBitmapIsWhiteWhereNothingCoversIt_data()
@@ -497,8 +446,10 @@ private slots:
                     expected.setPixel(
                         x, y, x % 5 == 0 || y % 3 == 0 ? qRgb(192, 192, 192) : colour(x, y));
         } else if (drawing == "cut") {
-            large->Image(); // read whole first, as a square on the board is
-            canvas->CopyRect(Rect(0, 0, 6, 4), large->Canvas(), Rect(1, 1, 7, 5));
+            TBitmap inMemory; // drawn on, as a square on the board is
+            inMemory.SetSize(8, 6);
+            inMemory.Canvas()->Draw(0, 0, large.get());
+            canvas->CopyRect(Rect(0, 0, 6, 4), inMemory.Canvas(), Rect(1, 1, 7, 5));
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 6; ++x)
                     expected.setPixel(x, y, colour(x + 1, y + 1));

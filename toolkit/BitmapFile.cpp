@@ -3,7 +3,6 @@
 #include "bmp/Decoder.h"
 #include "bmp/Fit.h"
 #include "toolkit/Exceptions.h"
-#include "toolkit/ImagePool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +16,10 @@
 
 namespace {
 
-// Reads the file through one buffer, reused from read to read, taken from
-// the pictures' region where it fits: a fresh one would cost a page fault per
-// 4 KiB on every picture. A file is not mapped: where another program cuts
-// it short while it is read, a mapping's reader is killed (SIGBUS), while a
-// read comes back short and the picture is refused.
+// Reads the file through one buffer, reused from read to read. A file is not
+// mapped: where another program cuts it short while it is read, a mapping's
+// reader is killed (SIGBUS), while a read comes back short and the picture is
+// refused.
 class FileInput final : public bmp::Input {
 public:
     explicit FileInput(QFile& file) : file_(file) {}
@@ -48,49 +46,28 @@ public:
         }
         if (at >= start_ && at - start_ <= have_ && count <= have_ - (at - start_)) {
             *got = have_ - std::size_t(at - start_);
-            return buffer_ + (at - start_);
+            return buffer_.data() + (at - start_);
         }
         const std::size_t want =
             std::size_t(std::min<std::uint64_t>(std::max(count, ahead), size - at));
         have_ = 0;
-        Reserve(want);
+        if (buffer_.size() < want)
+            buffer_.resize(want);
         // One call per piece: a cut hops from row to row.
-        const ssize_t read = ::pread(file_.handle(), buffer_, want, off_t(at));
+        const ssize_t read = ::pread(file_.handle(), buffer_.data(), want, off_t(at));
         if (read < ssize_t(count))
             return nullptr;
         start_ = at;
         have_ = std::size_t(read);
         *got = have_;
-        return buffer_;
+        return buffer_.data();
     }
 
 private:
-    void Reserve(std::size_t bytes)
-    {
-        if (bytes <= capacity_)
-            return;
-        // The first piece is the largest a file's reading asks for but for
-        // rows longer than it; those come from the heap.
-        if (!pooled_) {
-            pooled_ = std::make_unique<PooledBytes>(bytes);
-            if (pooled_->Data()) {
-                buffer_ = pooled_->Data();
-                capacity_ = bytes;
-                return;
-            }
-        }
-        heap_.resize(bytes);
-        buffer_ = heap_.data();
-        capacity_ = bytes;
-    }
-
     QFile& file_;
     std::uint64_t size_ = 0;
     const std::uint8_t* map_ = nullptr;
-    std::unique_ptr<PooledBytes> pooled_;
-    std::vector<std::uint8_t> heap_;
-    std::uint8_t* buffer_ = nullptr;
-    std::size_t capacity_ = 0;
+    std::vector<std::uint8_t> buffer_;
     std::uint64_t start_ = 0;
     std::size_t have_ = 0;
 };
@@ -112,34 +89,6 @@ private:
     int top_;
 };
 
-class CancellableSink final : public bmp::RowSink {
-public:
-    CancellableSink(bmp::RowSink& sink, const std::atomic<bool>* cancel)
-        : sink_(sink), cancel_(cancel)
-    {}
-    std::uint32_t* Begin(int y) override
-    {
-        return cancel_ && cancel_->load(std::memory_order_relaxed) ? nullptr : sink_.Begin(y);
-    }
-    void End(int y) override { sink_.End(y); }
-    bool TakesRuns() const override { return sink_.TakesRuns(); }
-    void EndRuns(int y, const bmp::Run* runs, std::size_t count) override
-    {
-        sink_.EndRuns(y, runs, count);
-    }
-    bool TakesBytes() const override { return sink_.TakesBytes(); }
-    void EndBytes(int y, const std::uint8_t* bgr) override { sink_.EndBytes(y, bgr); }
-    bool TakesIndices() const override { return sink_.TakesIndices(); }
-    void EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette) override
-    {
-        sink_.EndIndices(y, indices, palette);
-    }
-
-private:
-    bmp::RowSink& sink_;
-    const std::atomic<bool>* cancel_;
-};
-
 } // namespace
 
 struct BitmapFile::Private {
@@ -152,21 +101,25 @@ struct BitmapFile::Private {
     // An image the decoder may fill; its format follows what the file can hold.
     QImage Blank(int width, int height, QImage::Format transparent) const
     {
-        QImage image =
-            PooledImage(width, height, info.mayBeTransparent ? transparent : QImage::Format_RGB32);
+        QImage image(width, height, info.mayBeTransparent ? transparent : QImage::Format_RGB32);
         if (image.isNull())
             throw EInvalidGraphic(); // no memory for it
         return image;
     }
 
-    void Stream(bmp::RowSink& sink, QImage& image, const bmp::Window& window = {})
+    // False when cancel was set while it ran.
+    bool Stream(bmp::RowSink& sink, QImage& image, const bmp::Window& window = {},
+                const std::atomic<bool>* cancel = nullptr)
     {
-        const bmp::Outcome outcome = bmp::Stream(input, sink, window);
+        const bmp::Outcome outcome = bmp::Stream(input, sink, window, cancel);
+        if (outcome.cancelled)
+            return false;
         if (!outcome.ok)
             throw EInvalidGraphic();
         // Nothing was transparent after all: say so, without touching a pixel.
         if (info.mayBeTransparent && !outcome.transparent)
             image.reinterpretAsFormat(QImage::Format_RGB32);
+        return true;
     }
 };
 
@@ -237,15 +190,7 @@ QImage BitmapFile::Fit(int width, int height, const std::atomic<bool>* cancel)
     QImage image = d_->Blank(width, height, QImage::Format_ARGB32_Premultiplied);
     bmp::FitSink fit(Width(), Height(), d_->info.mayBeTransparent, width, height,
                      reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
-    CancellableSink sink(fit, cancel);
-    const bmp::Outcome outcome = bmp::Stream(d_->input, sink);
-    if (cancel && cancel->load())
-        return QImage();
-    if (!outcome.ok)
-        throw EInvalidGraphic();
-    if (d_->info.mayBeTransparent && !outcome.transparent)
-        image.reinterpretAsFormat(QImage::Format_RGB32);
-    return image;
+    return d_->Stream(fit, image, {}, cancel) ? image : QImage();
 }
 
 QImage BitmapFile::Cut(const QRect& rect)

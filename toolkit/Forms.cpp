@@ -27,6 +27,8 @@
 #include <cstring>
 #include <langinfo.h>
 
+#include <malloc.h>
+
 TApplication* Application = nullptr;
 
 namespace {
@@ -291,6 +293,12 @@ void TForm::ApplyTabOrder()
 
 TApplication::TApplication(int& argc, char** argv, const char* desktopEntry) : TComponent(nullptr)
 {
+    // Each game frees a few megabytes of pictures and makes as many again.
+    // Left to itself, glibc maps each square afresh and hands the rest back:
+    // about 570 page faults a game, which keep the bench rows NewGame/N3/
+    // 4096x4096 8-bit/scaled and RLE8/scaled (runs) from their targets.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     // The game reads no command line; Qt gets only the program name.
     (void)argc;
     // Wayland desktops find a window's launcher and icon by this name.

@@ -37,11 +37,11 @@ class BitmapFile;
 class TBitmap;
 class TGraphic;
 
-// Draws on an image owned by someone else (a bitmap). Changes are reported
-// through the owner's callback so that a control on screen can repaint.
+// Draws on a bitmap's pixels. Every change is reported through the bitmap's
+// OnChange, so that a control on screen can repaint.
 class TCanvas : public TObject {
 public:
-    TCanvas(QImage& target, std::function<void()> changed);
+    explicit TCanvas(TBitmap& owner) : owner_(owner) {}
 
     TBrush* Brush() { return &brush_; }
 
@@ -53,30 +53,25 @@ public:
     // The whole graphic, scaled into rect whatever its proportions.
     void StretchDraw(const TRect& rect, const TGraphic* graphic);
     // Pixels of source's srcRect into dest; what lies outside the source
-    // image leaves dest as it was.
+    // picture leaves dest as it was.
     void CopyRect(const TRect& dest, const TCanvas* source, const TRect& srcRect);
     TColor Pixels(int x, int y) const;
 
-    const QImage& Image() const;
+    QImage Image() const;
 
 private:
-    friend class TBitmap;
-    // Drawing on a bitmap loaded from a file needs its pixels first.
-    void Materialise() const;
-    void Put(const QImage& image, const QPoint& at, const QRect& from);
-    static QImage Fitted(const QImage& source, int width, int height);
+    // Transparent pixels leave what lies beneath.
+    void Put(const QImage& image, const QPoint& at);
 
-    QImage& target_;
-    std::function<void()> changed_;
+    TBitmap& owner_;
     TBrush brush_;
-    const TBitmap* owner_ = nullptr;
 };
 
 class TGraphic : public TObject {
 public:
     virtual int Width() const = 0;
     virtual int Height() const = 0;
-    virtual const QImage& Image() const = 0;
+    virtual QImage Image() const = 0;
 };
 
 class TBitmap : public TGraphic {
@@ -86,12 +81,16 @@ public:
 
     int Width() const override;
     int Height() const override;
-    // A loaded file's pixels are read on first use; a null image if the file
-    // turns out bad by then.
-    const QImage& Image() const override;
+    // The pixels. A loaded file's are read whole on each call: a null image
+    // if the file turns out bad by then.
+    QImage Image() const override;
+    // The whole picture scaled into width x height (area means where it
+    // shrinks); a loaded file is read row by row into it, never whole.
+    QImage Fitted(int width, int height) const;
+    // The pixels of rect that lie in the picture; of a loaded file, only the
+    // rows and columns the rectangle needs are read.
+    QImage Cut(const QRect& rect) const;
     // Resizes to white pixels: a new bitmap never shows leftover memory.
-    // The white is written only when something looks at it or draws on part
-    // of it; a drawing that covers the whole bitmap replaces it unwritten.
     void SetSize(int width, int height);
     // Checks the file's headers and keeps it: its pixels are read when the
     // bitmap is drawn, only as far as the drawing needs, so a large picture
@@ -105,13 +104,20 @@ public:
     std::function<void()> OnChange;
 
 private:
-    friend class TCanvas;
-    void Materialise() const;
+    friend class TCanvas; // draws on Pixels()
+    // The pixels to draw on: a loaded file is read whole first, and the
+    // white written unless the drawing covers every pixel with its own.
+    QImage& Pixels(bool covered = false);
+    void Changed();
 
-    mutable QImage image_;
-    mutable QSize blank_; // white of this size, not yet written
+    // Either pixels, or a loaded file that nothing has drawn on yet (image_
+    // then null).
+    QImage image_;
+    // The white of SetSize, not yet written: a new game's square and tiles
+    // are drawn over it whole (bench row NewGame/N3/4096x4096 8-bit/scaled).
+    bool unwritten_ = false;
+    std::unique_ptr<BitmapFile> file_;
     TCanvas canvas_;
-    mutable std::unique_ptr<BitmapFile> file_; // loaded, not yet read whole
 };
 
 // What an image control shows. Only bitmaps are used.
