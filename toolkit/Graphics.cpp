@@ -48,14 +48,6 @@ QImage FitImage(const QImage& source, int width, int height)
 
 } // namespace
 
-void TCanvas::FillRect(const TRect& rect)
-{
-    QPainter p(&owner_.Pixels());
-    p.fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ToQColor(brush_.Color));
-    p.end();
-    owner_.Changed();
-}
-
 void TCanvas::FrameRect(const TRect& r)
 {
     if (r.Width() <= 0 || r.Height() <= 0)

@@ -45,7 +45,6 @@ public:
 
     TBrush* Brush() { return &brush_; }
 
-    void FillRect(const TRect& rect);
     // One-pixel line with the brush along the inside of rect.
     void FrameRect(const TRect& rect);
     // The whole graphic, unscaled, its top left corner at (x, y).
