@@ -191,11 +191,25 @@ int WaylandClick(const char* x, const char* y, const char* width, const char* he
     }
     Globals g;
     static const wl_registry_listener listener = {Global, GlobalRemoved};
-    wl_registry_add_listener(wl_display_get_registry(display), &listener, &g);
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &g);
     wl_display_roundtrip(display);
+    // Every proxy goes before the display: the sanitizer build counts what
+    // is left as a leak.
+    const auto disconnect = [&] {
+        if (g.manager) {
+            wl_proxy_marshal(g.manager, 1); // destroy
+            wl_proxy_destroy(g.manager);
+        }
+        if (g.seat)
+            wl_proxy_destroy(g.seat);
+        wl_registry_destroy(registry);
+        wl_display_roundtrip(display);
+        wl_display_disconnect(display);
+    };
     if (!g.manager || !g.seat) {
         std::fprintf(stderr, "probe: the compositor offers no virtual pointer\n");
-        wl_display_disconnect(display);
+        disconnect();
         return 1;
     }
     auto* pointer = wl_proxy_marshal_constructor(g.manager, 0, &virtualPointer, g.seat, nullptr);
@@ -214,8 +228,7 @@ int WaylandClick(const char* x, const char* y, const char* width, const char* he
     step(2, Now(), std::uint32_t(BTN_LEFT), std::uint32_t(WL_POINTER_BUTTON_STATE_RELEASED));
     wl_proxy_marshal(pointer, 8); // destroy
     wl_proxy_destroy(pointer);
-    wl_display_roundtrip(display);
-    wl_display_disconnect(display);
+    disconnect();
     return 0;
 }
 
