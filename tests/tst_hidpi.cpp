@@ -1,0 +1,77 @@
+// The mouse at a display scale (QT_SCALE_FACTOR, set by CTest for each run):
+// clicks and drops land on the tile under the pointer, right up to the edges
+// of the cells, where rounding to device pixels could misplace them.
+#include "tests/support/GameFixture.h"
+
+#include "board/Geometry.h"
+
+using I = TForm1Inspector;
+
+namespace {
+
+int CutsIndex(int n) { return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3; }
+
+// A point one pixel inside a corner of a cell: dx, dy of 0 the top left,
+// 1 the bottom right.
+QPoint Inside(TForm1& f, int cell, int dx, int dy)
+{
+    const int n = I::Cuts(f), side = board::TileSide(n);
+    return QPoint(cell % n * side + (dx ? side - 2 : 1),
+                  board::BoardTop + cell / n * side + (dy ? side - 2 : 1));
+}
+
+} // namespace
+
+class TestHiDpi : public GameFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ShowGame());
+        const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
+        QCOMPARE(form->Widget()->devicePixelRatioF(), scale);
+    }
+    void cleanupTestCase() { form.reset(); }
+
+    void aClickAtACellsEdgeSlidesThatTile_data()
+    {
+        QTest::addColumn<int>("n");
+        for (int n : {3, 4, 5, 9})
+            QTest::addRow("%d x %d", n, n) << n;
+    }
+    void aClickAtACellsEdgeSlidesThatTile()
+    {
+        QFETCH(int, n);
+        SetFreeMove(false);
+        NewGame(CutsIndex(n));
+        TForm1& f = F();
+        for (int corner = 0; corner < 4; ++corner) {
+            const auto neighbours = I::Neighbours(f);
+            const int cell = *std::max_element(neighbours.begin(), neighbours.end());
+            Click(Inside(f, cell, corner & 1, corner >> 1));
+            QCOMPARE(I::BlankIndex(f), cell);
+        }
+    }
+
+    void aDropLandsOnTheTileUnderThePointer_data() { aClickAtACellsEdgeSlidesThatTile_data(); }
+    void aDropLandsOnTheTileUnderThePointer()
+    {
+        QFETCH(int, n);
+        SetFreeMove(false);
+        NewGame(CutsIndex(n));
+        SetFreeMove(true);
+        TForm1& f = F();
+        const int from = 0, last = n * n - 1;
+        for (int to : {1, n, last}) {
+            const QStringList before = I::Labels(f);
+            Drag(Inside(f, from, 0, 0), Inside(f, to, 1, 1));
+            QStringList expected = before;
+            expected.swapItemsAt(from, to);
+            QCOMPARE(I::Labels(f), expected);
+        }
+    }
+};
+
+PUZZLE_TEST_MAIN(TestHiDpi)
+#include "tst_hidpi.moc"
