@@ -79,6 +79,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://picture-puzzle.example.org/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+        DESTINATION share/lintian/overrides RENAME ${PUZZLE_NAME})
+# Stripping keeps the compilers' version notes (.comment), which a package
+# has no use for.
+find_program(PUZZLE_OBJCOPY objcopy REQUIRED)
+install(CODE "
+    foreach(f picture-puzzle libtoolkit.so)
+        set(p \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PUZZLE_LIBDIR}/\${f}\")
+        if(EXISTS \"\${p}\")
+            execute_process(COMMAND \"${PUZZLE_OBJCOPY}\" --remove-section=.comment \"\${p}\")
+        endif()
+    endforeach()")
 # Neither the shared libraries' scan nor a fresh machine knows that the X11
 # platform plugin and the fonts are needed: Qt loads the plugin at run time,
 # and without the font the Chinese captions show as boxes.
