@@ -23,26 +23,52 @@ int CutsFromChoice(const String& text)
 
 } // namespace
 
-void TForm1::SplitPicture(const String& FileName)
+std::unique_ptr<TBitmap> TForm1::DrawSquare(const String& fileName, bool scaled) const
 {
-    const String fileName = FileName; // callers may pass PictureFile itself
-    const int cuts = CutsFromChoice(ComboBox1->Text());
-
-    // Load and draw before touching anything: a picture that fails to load,
-    // even halfway through its pixels, leaves the game on the board exactly
-    // as it was, and no square is shown before it is whole.
     auto picture = std::make_unique<TBitmap>();
     picture->LoadFromFile(fileName);
     auto drawn = std::make_unique<TBitmap>();
     drawn->SetSize(SquareSize, SquareSize);
     const TRect whole = Rect(0, 0, SquareSize, SquareSize);
-    if (CheckBox4->Checked())
+    if (scaled)
         drawn->Canvas()->StretchDraw(whole, picture.get());
     else
         drawn->Canvas()->CopyRect(whole, picture->Canvas(), whole);
-    picture.reset();
+    return drawn;
+}
+
+void TForm1::ShowSquare(const TBitmap* drawn)
+{
+    Image1->Canvas()->Draw(0, 0, drawn);
+    Image2->Canvas()->StretchDraw(Rect(0, 0, PreviewSize, PreviewSize),
+                                  Image1->Picture()->Graphic());
+}
+
+void TForm1::CutTile(TImage* tile, int home)
+{
+    const int w = Image1->Width() / Cuts;
+    const int h = Image1->Height() / Cuts;
+    const int row = home / Cuts, column = home % Cuts;
+    TCanvas* canvas = tile->Canvas();
+    canvas->CopyRect(Rect(0, 0, w, h), Image1->Canvas(),
+                     Rect(column * w, row * h, (column + 1) * w, (row + 1) * h));
+    canvas->Brush()->Color = clSilver;
+    canvas->FrameRect(Rect(0, 0, w, h));
+}
+
+void TForm1::SplitPicture(const String& FileName)
+{
+    const String fileName = FileName; // callers may pass PictureFile itself
+    const int cuts = CutsFromChoice(ComboBox1->Text());
+    const bool scaled = CheckBox4->Checked();
+
+    // Load and draw before touching anything: a picture that fails to load,
+    // even halfway through its pixels, leaves the game on the board exactly
+    // as it was, and no square is shown before it is whole.
+    std::unique_ptr<TBitmap> drawn = DrawSquare(fileName, scaled);
 
     Cuts = cuts;
+    PictureScaled = scaled;
     for (int i = 0; i < Tiles->Count(); ++i)
         delete Tiles->GetObject(i);
     Tiles->Clear();
@@ -50,11 +76,8 @@ void TForm1::SplitPicture(const String& FileName)
     Dragging = false;
     DropPending = false;
 
-    TCanvas* square = Image1->Canvas();
-    square->Draw(0, 0, drawn.get());
+    ShowSquare(drawn.get());
     drawn.reset();
-    Image2->Canvas()->StretchDraw(Rect(0, 0, PreviewSize, PreviewSize),
-                                  Image1->Picture()->Graphic());
 
     RandSeed(GetTickCount());
     const board::Deal deal = board::DealBoard(Cuts, Random);
@@ -64,23 +87,17 @@ void TForm1::SplitPicture(const String& FileName)
     const int w = Image1->Width() / Cuts;
     const int h = Image1->Height() / Cuts;
     std::vector<TImage*> tileAtHome;
-    for (int row = 0; row < Cuts; ++row) {
-        for (int column = 0; column < Cuts; ++column) {
-            auto* tile = new TImage(this);
-            tile->SetParent(this);
-            tile->SetWidth(w);
-            tile->SetHeight(h);
-            TCanvas* canvas = tile->Canvas();
-            canvas->CopyRect(Rect(0, 0, w, h), square,
-                             Rect(column * w, row * h, (column + 1) * w, (row + 1) * h));
-            canvas->Brush()->Color = clSilver;
-            canvas->FrameRect(Rect(0, 0, w, h));
-            tile->OnClick = std::bind_front(&TForm1::MyImageClick, this);
-            tile->OnMouseDown = std::bind_front(&TForm1::ImageMouseDown, this);
-            tile->OnMouseMove = std::bind_front(&TForm1::ImageMouseMove, this);
-            tile->OnMouseUp = std::bind_front(&TForm1::ImageMouseUp, this);
-            tileAtHome.push_back(tile);
-        }
+    for (int home = 0; home < Cuts * Cuts; ++home) {
+        auto* tile = new TImage(this);
+        tile->SetParent(this);
+        tile->SetWidth(w);
+        tile->SetHeight(h);
+        CutTile(tile, home);
+        tile->OnClick = std::bind_front(&TForm1::MyImageClick, this);
+        tile->OnMouseDown = std::bind_front(&TForm1::ImageMouseDown, this);
+        tile->OnMouseMove = std::bind_front(&TForm1::ImageMouseMove, this);
+        tile->OnMouseUp = std::bind_front(&TForm1::ImageMouseUp, this);
+        tileAtHome.push_back(tile);
     }
     tileAtHome.back()->Hide(); // the blank tile
     for (int c = 0; c < Cuts * Cuts; ++c) {

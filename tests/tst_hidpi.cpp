@@ -1,9 +1,13 @@
-// The mouse at a display scale (QT_SCALE_FACTOR, set by CTest for each run):
-// clicks and drops land on the tile under the pointer, right up to the edges
-// of the cells, where rounding to device pixels could misplace them.
+// The game at a display scale (QT_SCALE_FACTOR, set by CTest for each run):
+// the pictures at the screen's own resolution, each tile over exactly the
+// device pixels of its cell; and clicks and drops on the tile under the
+// pointer, right up to the edges of the cells, where rounding to device
+// pixels could misplace them.
 #include "tests/support/GameFixture.h"
+#include "tests/support/ScreenPixels.h"
 
 #include "board/Geometry.h"
+#include "toolkit/BitmapFile.h"
 
 using I = TForm1Inspector;
 
@@ -31,8 +35,43 @@ private slots:
         QVERIFY(ShowGame());
         const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
         QCOMPARE(form->Widget()->devicePixelRatioF(), scale);
+        const QImage detail = FineDetail(1024, 1024);
+        WriteFile(folder->path(QStringLiteral("detail.bmp")),
+                  MakeBmp24(1024, 1024, [&](int x, int y) { return detail.pixel(x, y); }));
     }
     void cleanupTestCase() { form.reset(); }
+
+    // Twice the board's size, so that at a scale of 2 every pixel of the
+    // picture has a device pixel of its own.
+    void theBoardShowsThePictureAtTheScreensResolution_data()
+    {
+        aClickAtACellsEdgeSlidesThatTile_data();
+    }
+    void theBoardShowsThePictureAtTheScreensResolution()
+    {
+        QFETCH(int, n);
+        const QString path = folder->path(QStringLiteral("detail.bmp"));
+        SetFreeMove(false);
+        if (I::PictureFile(F()) != path) {
+            ui.fileAnswers.push_back(path);
+            ChooseWithKeyboard(F().ComboBox2, 3);
+            QCOMPARE(I::PictureFile(F()), path);
+        }
+        NewGame(CutsIndex(n));
+        const int side = qRound(board::SquareSize * form->Widget()->devicePixelRatioF());
+        const QImage square = BitmapFile(path).Fit(side, side);
+        QCOMPARE(BoardFault(F(), square), QString());
+
+        TForm1& f = F();
+        for (int slide = 0; slide < 3; ++slide) {
+            const auto neighbours = I::Neighbours(f);
+            Click(CellCentre(f, *std::max_element(neighbours.begin(), neighbours.end())));
+        }
+        SetFreeMove(true);
+        Drag(CellCentre(f, 0), CellCentre(f, n * n - 1));
+        Drag(CellCentre(f, 1), CellCentre(f, n));
+        QCOMPARE(BoardFault(F(), square), QString());
+    }
 
     void aClickAtACellsEdgeSlidesThatTile_data()
     {

@@ -1,5 +1,5 @@
 #pragma once
-// The mouse, notification and drop events the toolkit raises, and the state
+// The mouse, notification, screen and drop events the toolkit raises, and the state
 // of the buttons and modifier keys they carry.
 #include "toolkit/String.h"
 
@@ -18,5 +18,8 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// A form moved to a screen of another resolution, in dots per inch (96 at a
+// scale of 1).
+using TMonitorDpiChangedEvent = std::function<void(TObject* Sender, int OldDPI, int NewDPI)>;
 // A file dropped on a form: its full path.
 using TDropFileEvent = std::function<void(TObject* Sender, const String& FileName)>;

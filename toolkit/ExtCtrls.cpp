@@ -21,10 +21,20 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (const TGraphic* g = picture_->Graphic()) {
-            QPainter p(this);
-            p.drawImage(QPoint(0, 0), g->Image());
-        }
+        const TBitmap* bitmap = picture_->Bitmap();
+        if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0)
+            return;
+        QPainter p(this);
+        // Painted in device pixels, over exactly those Qt gives the
+        // picture's rectangle where the control stands: its edges rounded
+        // to the nearest, so that neighbours meet at any scale.
+        const QTransform toDevice = p.deviceTransform();
+        const QPointF corner = toDevice.map(QPointF(0, 0));
+        const QPointF end = toDevice.map(QPointF(bitmap->Width(), bitmap->Height()));
+        const QRect target(QPoint(qRound(corner.x()), qRound(corner.y())),
+                           QPoint(qRound(end.x()) - 1, qRound(end.y()) - 1));
+        p.setWorldTransform(toDevice.inverted());
+        bitmap->Paint(p, target);
     }
 
 private:

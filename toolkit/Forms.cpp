@@ -2,8 +2,10 @@
 
 #include "toolkit/BitmapFile.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Dispatch.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/FileDrop.h"
+#include "toolkit/Graphics.h"
 #include "toolkit/Layout.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
@@ -16,6 +18,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTranslator>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <langinfo.h>
 
 #include <malloc.h>
@@ -40,9 +44,19 @@ bool CompositorPlacesWindows()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+// The form last shown, whose screen the pictures are made for.
+QPointer<QWidget>& ShownForm()
+{
+    static QPointer<QWidget> form;
+    return form;
+}
+
 class FormWidget final : public QWidget {
 public:
-    explicit FormWidget(bool* centre) : centre_(centre) {}
+    explicit FormWidget(bool* centre) : centre_(centre), ratio_(ScreenPixelRatio()) {}
+
+    // Called with the old and the new device pixel ratio.
+    std::function<void(qreal, qreal)> ratioChanged;
 
     // Placed before it is first shown: moved while being shown, the window
     // is exposed a second time on X, and its first frame comes a round later.
@@ -60,7 +74,9 @@ protected:
     {
         if (!e->spontaneous())
             PlaceForShow(); // shown some other way than Show()
+        ShownForm() = this;
         QWidget::showEvent(e);
+        CheckRatio(); // opened on a screen other than the one drawn for
     }
 
     bool event(QEvent* e) override
@@ -81,10 +97,30 @@ protected:
         if (type == QEvent::WindowStateChange && minimumSize() == maximumSize()
             && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-        return QWidget::event(e);
+        const bool result = QWidget::event(e);
+        // Qt 6.4 tells widgets of a new screen only; later versions also of
+        // a new ratio on the same screen.
+        if (type == QEvent::ScreenChangeInternal
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+            || type == QEvent::DevicePixelRatioChange
+#endif
+        )
+            CheckRatio();
+        return result;
     }
 
 private:
+    void CheckRatio()
+    {
+        const qreal now = devicePixelRatioF();
+        if (now == ratio_)
+            return;
+        const qreal was = ratio_;
+        ratio_ = now;
+        if (ratioChanged)
+            ratioChanged(was, now);
+    }
+
     void Centre()
     {
         const QScreen* s = screen();
@@ -105,6 +141,7 @@ private:
 
     bool* centre_;
     bool frameOwed_ = false;
+    qreal ratio_; // the pictures' resolution
 };
 
 // Components a layout may name, created on the form.
@@ -152,6 +189,14 @@ void ApplyProperties(TComponent* c, const TLayoutObject& object, const TPublishe
 
 } // namespace
 
+qreal ScreenPixelRatio()
+{
+    if (const QWidget* form = ShownForm())
+        return form->devicePixelRatioF();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget(&centre_))
 {
     QWidget* w = Widget();
@@ -163,6 +208,10 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget(&centre_))
     w->setPalette(palette);
     w->setFont(ResolveFont(*Font()));
     AcceptFileDrops(this);
+    static_cast<FormWidget*>(w)->ratioChanged = [this](qreal was, qreal now) {
+        if (OnAfterMonitorDpiChanged)
+            Dispatch([&] { OnAfterMonitorDpiChanged(this, qRound(96 * was), qRound(96 * now)); });
+    };
 }
 
 TForm::~TForm()

@@ -30,6 +30,10 @@ public:
     // any other drag is refused as it enters. While a press holds the mouse
     // or a modal window is open, no drag is taken.
     TDropFileEvent OnDropFile;
+    // The window's device pixel ratio changed (moved to another screen, or
+    // its screen's scale changed), after Qt has laid it out anew; bitmaps
+    // made from here on have the new resolution.
+    TMonitorDpiChangedEvent OnAfterMonitorDpiChanged;
 
     bool SetProperty(const String& name, const TLayoutValue& value) override;
 

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 QColor ToQColor(TColor color)
 {
@@ -20,6 +22,25 @@ QColor ToQColor(TColor color)
 }
 
 namespace {
+
+// Device pixels between the rectangle's edges, each rounded to the nearest:
+// how Qt maps a control's rectangle to the screen, so that neighbours meet.
+QRect DeviceRect(const TRect& r, qreal ratio)
+{
+    const int left = qRound(r.Left * ratio), top = qRound(r.Top * ratio);
+    return QRect(left, top, qRound(r.Right * ratio) - left, qRound(r.Bottom * ratio) - top);
+}
+
+// One logical pixel of frame in whole device pixels, the same on each side.
+int FrameWidth(qreal ratio) { return std::max(1, qRound(ratio)); }
+
+void FillFrame(QPainter& p, const QRect& r, int width, const QColor& c)
+{
+    p.fillRect(QRect(r.left(), r.top(), r.width(), width), c);
+    p.fillRect(QRect(r.left(), r.bottom() + 1 - width, r.width(), width), c);
+    p.fillRect(QRect(r.left(), r.top(), width, r.height()), c);
+    p.fillRect(QRect(r.right() + 1 - width, r.top(), width, r.height()), c);
+}
 
 // An image in memory scaled by the same filter a loaded file goes through,
 // row by row on this thread: area means where it shrinks, so a large picture
@@ -46,27 +67,61 @@ QImage FitImage(const QImage& source, int width, int height)
     return image;
 }
 
+// Pixels of one resolution brought to another: enlarged smoothly, as a
+// picture viewer would, or shrunk by area.
+QImage Rescaled(const QImage& image, const QSize& size)
+{
+    if (image.isNull() || image.size() == size || size.isEmpty())
+        return image;
+    if (size.width() >= image.width() && size.height() >= image.height())
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return FitImage(image, size.width(), size.height());
+}
+
 } // namespace
+
+bool TCanvas::Covers(const TRect& r) const
+{
+    return r.Left == 0 && r.Top == 0 && r.Right == owner_.Width() && r.Bottom == owner_.Height();
+}
+
+qreal TCanvas::RatioFor(const TRect& r) const
+{
+    return Covers(r) ? ScreenPixelRatio() : owner_.PixelRatio();
+}
+
+void TCanvas::Prepare(const TRect& r, qreal ratio, bool opaque)
+{
+    // What lay beneath transparent pixels was drawn for another screen.
+    if (Covers(r) && (opaque || ratio != owner_.PixelRatio()))
+        owner_.Remake(ratio);
+}
 
 void TCanvas::FrameRect(const TRect& r)
 {
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
-    QPainter p(&owner_.Pixels());
     const QColor c = ToQColor(brush_.Color);
-    p.fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
-    p.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
-    p.fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
-    p.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
-    p.end();
+    if (owner_.cutout_) {
+        owner_.cutout_->frames.emplace_back(c, r);
+    } else {
+        QPainter p(&owner_.Pixels());
+        FillFrame(p, DeviceRect(r, owner_.ratio_), FrameWidth(owner_.ratio_), c);
+    }
     owner_.Changed();
 }
 
 void TCanvas::Put(const QImage& image, const QPoint& at)
 {
-    const bool covers = at.isNull() && image.size() == QSize(owner_.Width(), owner_.Height())
-        && !image.hasAlphaChannel();
-    QImage& pixels = owner_.Pixels(covers);
+    const bool covers = at.isNull() && image.size() == owner_.DeviceSize();
+    if (covers && !image.hasAlphaChannel()) {
+        // Taken as it is: a new game's square is not copied (bench row
+        // NewGame/N9/built-in at scale 2).
+        owner_.Pixels(true) = image;
+        owner_.Changed();
+        return;
+    }
+    QImage& pixels = owner_.Pixels();
     QPainter p(&pixels);
     p.setCompositionMode(image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
                                                  : QPainter::CompositionMode_Source);
@@ -80,19 +135,30 @@ void TCanvas::Draw(int x, int y, const TGraphic* graphic)
     if (!graphic)
         return;
     const QImage image = graphic->Image();
-    if (!image.isNull())
-        Put(image, QPoint(x, y));
-}
-
-void TCanvas::StretchDraw(const TRect& rect, const TGraphic* graphic)
-{
-    if (!graphic || rect.Width() <= 0 || rect.Height() <= 0)
+    if (image.isNull())
         return;
     const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
-    const QImage fitted = bitmap ? bitmap->Fitted(rect.Width(), rect.Height())
-                                 : FitImage(graphic->Image(), rect.Width(), rect.Height());
-    if (!fitted.isNull())
-        Put(fitted, QPoint(rect.Left, rect.Top));
+    const TRect r = Rect(x, y, x + graphic->Width(), y + graphic->Height());
+    const qreal ratio = RatioFor(r);
+    Prepare(r, ratio, !image.hasAlphaChannel());
+    const QRect target = DeviceRect(r, owner_.ratio_);
+    const bool sameRatio = (bitmap ? bitmap->PixelRatio() : 1.0) == owner_.ratio_;
+    Put(sameRatio ? image : Rescaled(image, target.size()), target.topLeft());
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic* graphic)
+{
+    if (!graphic || r.Width() <= 0 || r.Height() <= 0)
+        return;
+    const qreal ratio = RatioFor(r);
+    const QRect target = DeviceRect(r, ratio);
+    const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
+    const QImage fitted = bitmap ? bitmap->Fitted(target.width(), target.height())
+                                 : FitImage(graphic->Image(), target.width(), target.height());
+    if (fitted.isNull())
+        return;
+    Prepare(r, ratio, !fitted.hasAlphaChannel());
+    Put(fitted, target.topLeft());
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& srcRect)
@@ -100,22 +166,44 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& sr
     if (dest.Width() != srcRect.Width() || dest.Height() != srcRect.Height())
         return;
     const TBitmap& from = source->owner_;
-    const QRect src = QRect(srcRect.Left, srcRect.Top, srcRect.Width(), srcRect.Height())
-                          .intersected(QRect(0, 0, from.Width(), from.Height()));
-    if (src.isEmpty())
+    const TRect inside =
+        Rect(std::max(srcRect.Left, 0), std::max(srcRect.Top, 0),
+             std::min(srcRect.Right, from.Width()), std::min(srcRect.Bottom, from.Height()));
+    if (inside.Width() <= 0 || inside.Height() <= 0)
         return;
-    const QImage cut = from.Cut(src);
-    if (!cut.isNull())
-        Put(cut,
-            QPoint(dest.Left + (src.left() - srcRect.Left), dest.Top + (src.top() - srcRect.Top)));
+    const TRect to =
+        Rect(dest.Left + inside.Left - srcRect.Left, dest.Top + inside.Top - srcRect.Top,
+             dest.Left + inside.Right - srcRect.Left, dest.Top + inside.Bottom - srcRect.Top);
+    const qreal ratio = RatioFor(to);
+    const QRect src = DeviceRect(inside, from.PixelRatio());
+    if (Covers(to) && !from.file_ && from.PixelRatio() == ratio) {
+        // A whole bitmap cut from pixels in memory: a tile.
+        QImage pixels = from.cutout_ || from.unwritten_ ? from.Image() : from.image_;
+        owner_.Remake(ratio);
+        owner_.unwritten_ = false;
+        owner_.cutout_ = std::make_unique<TBitmap::Cutout>(
+            TBitmap::Cutout {std::move(pixels), src.topLeft(), {}});
+        owner_.Changed();
+        return;
+    }
+    QImage cut = from.Cut(src);
+    if (cut.isNull())
+        return;
+    const QRect target = DeviceRect(to, ratio);
+    if (from.PixelRatio() != ratio)
+        cut = Rescaled(cut, target.size());
+    Prepare(to, ratio, !cut.hasAlphaChannel());
+    Put(cut, DeviceRect(to, owner_.ratio_).topLeft());
 }
 
 TColor TCanvas::Pixels(int x, int y) const
 {
     const QImage image = owner_.Image();
-    if (!image.valid(x, y))
+    const qreal ratio = owner_.PixelRatio();
+    const QPoint at(qFloor((x + 0.5) * ratio), qFloor((y + 0.5) * ratio));
+    if (x < 0 || y < 0 || !image.valid(at))
         return -1;
-    const QRgb c = image.pixel(x, y);
+    const QRgb c = image.pixel(at);
     return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16);
 }
 
@@ -125,9 +213,16 @@ TBitmap::TBitmap() : canvas_(*this) {}
 
 TBitmap::~TBitmap() = default;
 
-int TBitmap::Width() const { return file_ ? file_->Width() : image_.width(); }
+int TBitmap::Width() const { return file_ ? file_->Width() : size_.width(); }
 
-int TBitmap::Height() const { return file_ ? file_->Height() : image_.height(); }
+int TBitmap::Height() const { return file_ ? file_->Height() : size_.height(); }
+
+QSize TBitmap::DeviceSize() const
+{
+    if (file_)
+        return QSize(file_->Width(), file_->Height());
+    return DeviceRect(Rect(0, 0, size_.width(), size_.height()), ratio_).size();
+}
 
 QImage TBitmap::Image() const
 {
@@ -135,6 +230,14 @@ QImage TBitmap::Image() const
         QImage white(image_.size(), image_.format());
         white.fill(Qt::white);
         return white;
+    }
+    if (cutout_) {
+        QImage pixels(DeviceSize(), QImage::Format_RGB32);
+        if (!pixels.isNull()) {
+            QPainter p(&pixels);
+            PaintCutout(p, pixels.rect());
+        }
+        return pixels;
     }
     if (!file_)
         return image_;
@@ -147,26 +250,92 @@ QImage TBitmap::Image() const
 
 QImage TBitmap::Fitted(int width, int height) const
 {
-    return file_ ? file_->Fit(width, height) : FitImage(image_, width, height);
+    return file_ ? file_->Fit(width, height) : FitImage(Image(), width, height);
 }
 
 QImage TBitmap::Cut(const QRect& rect) const
 {
     if (file_)
         return file_->Cut(rect);
-    return (unwritten_ ? Image() : image_).copy(rect.intersected(image_.rect()));
+    const QImage pixels = unwritten_ || cutout_ ? Image() : image_;
+    return pixels.copy(rect.intersected(pixels.rect()));
+}
+
+void TBitmap::Paint(QPainter& p, const QRect& target) const
+{
+    if (target.isEmpty())
+        return;
+    if (cutout_) {
+        PaintCutout(p, target);
+        return;
+    }
+    const QImage pixels = Image();
+    if (pixels.size() == target.size()) {
+        p.drawImage(target.topLeft(), pixels);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, pixels);
+    }
+}
+
+void TBitmap::PaintCutout(QPainter& p, const QRect& target) const
+{
+    const Cutout& c = *cutout_;
+    // Within a device pixel of our own size: the same resolution, where a
+    // tile shows exactly as many of the source's pixels as it covers.
+    const QSize own = DeviceSize();
+    const bool sameRatio = std::abs(target.width() - own.width()) <= 1
+        && std::abs(target.height() - own.height()) <= 1;
+    const QRect wanted(c.corner, sameRatio ? target.size() : own);
+    const QRect from = wanted.intersected(c.source.rect());
+    if (from != wanted)
+        p.fillRect(target, Qt::white);
+    if (sameRatio) {
+        p.drawImage(target.topLeft() + (from.topLeft() - wanted.topLeft()), c.source, from);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, c.source, wanted);
+    }
+    const qreal sx = qreal(target.width()) / size_.width();
+    const qreal sy = qreal(target.height()) / size_.height();
+    for (const auto& [colour, r] : c.frames) {
+        const QRect frame(
+            QPoint(target.left() + qRound(r.Left * sx), target.top() + qRound(r.Top * sy)),
+            QPoint(target.left() + qRound(r.Right * sx) - 1,
+                   target.top() + qRound(r.Bottom * sy) - 1));
+        FillFrame(p, frame, FrameWidth(sx), colour);
+    }
 }
 
 QImage& TBitmap::Pixels(bool covered)
 {
     if (file_) {
         image_ = file_->Whole();
+        size_ = image_.size();
+        ratio_ = 1;
         file_.reset();
+    }
+    if (cutout_) {
+        image_ = Image();
+        cutout_.reset();
     }
     if (unwritten_ && !covered)
         image_.fill(Qt::white);
     unwritten_ = false;
     return image_;
+}
+
+void TBitmap::Remake(qreal ratio)
+{
+    if (file_)
+        size_ = QSize(file_->Width(), file_->Height());
+    file_.reset();
+    cutout_.reset();
+    ratio_ = ratio;
+    image_ = QImage();
+    if (!size_.isEmpty())
+        image_ = QImage(DeviceSize(), QImage::Format_RGB32);
+    unwritten_ = !image_.isNull();
 }
 
 void TBitmap::Changed()
@@ -177,11 +346,8 @@ void TBitmap::Changed()
 
 void TBitmap::SetSize(int width, int height)
 {
-    file_.reset();
-    image_ = QImage();
-    if (width > 0 && height > 0)
-        image_ = QImage(width, height, QImage::Format_RGB32);
-    unwritten_ = !image_.isNull();
+    size_ = QSize(std::max(width, 0), std::max(height, 0));
+    Remake(ScreenPixelRatio());
     canvas_.Brush()->Color = clWhite;
     Changed();
 }
@@ -190,6 +356,7 @@ void TBitmap::LoadFromFile(const String& fileName)
 {
     file_ = std::make_unique<BitmapFile>(fileName);
     image_ = QImage();
+    cutout_.reset();
     unwritten_ = false;
     Changed();
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // 0x00BBGGRR, as the class library stores colours; values with the top bit
 // set name system colours.
@@ -34,33 +36,55 @@ struct TBrush {
 };
 
 class BitmapFile;
+class QPainter;
 class TBitmap;
 class TGraphic;
 
+// Device pixels per logical pixel on the screen the game's window is on now
+// (before any window is shown: the primary screen's).
+qreal ScreenPixelRatio();
+
 // Draws on a bitmap's pixels. Every change is reported through the bitmap's
 // OnChange, so that a control on screen can repaint.
+//
+// Coordinates are the window's own (logical) pixels; a bitmap holds device
+// pixels, so a rectangle covers the device pixels between its edges, each
+// rounded to the nearest, as Qt places a control. A drawing that covers the
+// whole bitmap with opaque pixels makes it anew at the screen's current
+// resolution.
 class TCanvas : public TObject {
 public:
     explicit TCanvas(TBitmap& owner) : owner_(owner) {}
 
     TBrush* Brush() { return &brush_; }
 
-    // One-pixel line with the brush along the inside of rect.
+    // A line of one logical pixel with the brush along the inside of rect,
+    // the same whole number of device pixels wide on every side.
     void FrameRect(const TRect& rect);
     // The whole graphic, unscaled, its top left corner at (x, y).
     void Draw(int x, int y, const TGraphic* graphic);
     // The whole graphic, scaled into rect whatever its proportions.
     void StretchDraw(const TRect& rect, const TGraphic* graphic);
     // Pixels of source's srcRect into dest; what lies outside the source
-    // picture leaves dest as it was.
+    // picture leaves dest as it was. Between bitmaps of one resolution the
+    // device pixels are copied as they are, from the source's rounded
+    // corner; otherwise they are scaled to dest (enlarged smoothly).
     void CopyRect(const TRect& dest, const TCanvas* source, const TRect& srcRect);
+    // The device pixel at the centre of logical pixel (x, y).
     TColor Pixels(int x, int y) const;
 
+    // The bitmap's device pixels.
     QImage Image() const;
 
 private:
-    // Transparent pixels leave what lies beneath.
+    // Device pixels at a device point; transparent ones leave what lies
+    // beneath.
     void Put(const QImage& image, const QPoint& at);
+    bool Covers(const TRect& rect) const;
+    // The resolution a drawing over rect is made at.
+    qreal RatioFor(const TRect& rect) const;
+    // Makes the bitmap anew at ratio before a drawing that covers it.
+    void Prepare(const TRect& rect, qreal ratio, bool opaque);
 
     TBitmap& owner_;
     TBrush brush_;
@@ -73,6 +97,8 @@ public:
     virtual QImage Image() const = 0;
 };
 
+// Pixels in memory at a resolution of their own, or a loaded file (whose
+// pixels are its own: one per logical pixel). Width and Height are logical.
 class TBitmap : public TGraphic {
 public:
     TBitmap();
@@ -80,16 +106,24 @@ public:
 
     int Width() const override;
     int Height() const override;
-    // The pixels. A loaded file's are read whole on each call: a null image
-    // if the file turns out bad by then.
+    // Device pixels per logical pixel.
+    qreal PixelRatio() const { return file_ ? 1.0 : ratio_; }
+    // The device pixels. A loaded file's are read whole on each call: a null
+    // image if the file turns out bad by then.
     QImage Image() const override;
-    // The whole picture scaled into width x height (area means where it
-    // shrinks); a loaded file is read row by row into it, never whole.
+    // The whole picture scaled into width x height device pixels (area means
+    // where it shrinks); a loaded file is read row by row into it, never
+    // whole.
     QImage Fitted(int width, int height) const;
-    // The pixels of rect that lie in the picture; of a loaded file, only the
-    // rows and columns the rectangle needs are read.
+    // The device pixels of rect that lie in the picture; of a loaded file,
+    // only the rows and columns the rectangle needs are read.
     QImage Cut(const QRect& rect) const;
-    // Resizes to white pixels: a new bitmap never shows leftover memory.
+    // Paints the picture into target, a rectangle of the painter's device
+    // pixels where a control shows it: one device pixel for one where the
+    // resolutions agree, scaled otherwise.
+    void Paint(QPainter& painter, const QRect& target) const;
+    // Resizes to white pixels at the screen's current resolution: a new
+    // bitmap never shows leftover memory.
     void SetSize(int width, int height);
     // Checks the file's headers and keeps it: its pixels are read when the
     // bitmap is drawn, only as far as the drawing needs, so a large picture
@@ -104,14 +138,33 @@ public:
 
 private:
     friend class TCanvas; // draws on Pixels()
-    // The pixels to draw on: a loaded file is read whole first, and the
-    // white written unless the drawing covers every pixel with its own.
+    // The pixels to draw on: a loaded file is read whole first, a cut made
+    // into pixels, and the white written unless the drawing covers every
+    // pixel with its own.
     QImage& Pixels(bool covered = false);
+    // Made anew, white, at ratio.
+    void Remake(qreal ratio);
+    QSize DeviceSize() const;
     void Changed();
 
-    // Either pixels, or a loaded file that nothing has drawn on yet (image_
-    // then null).
+    // A cut of another bitmap, shown from that bitmap's pixels (shared, not
+    // copied) at whatever device size the bitmap is shown: so a tile covers
+    // exactly the device pixels Qt gives its control wherever it stands,
+    // though at a fractional scale that is one more or one fewer now and
+    // then. Its frames are drawn at the edges of that size.
+    struct Cutout {
+        QImage source;
+        QPoint corner; // in source
+        std::vector<std::pair<QColor, TRect>> frames;
+    };
+    void PaintCutout(QPainter& painter, const QRect& target) const;
+
+    QSize size_; // logical
+    qreal ratio_ = 1;
+    // Either pixels, a cut-out, or a loaded file that nothing has drawn on
+    // yet (image_ then null).
     QImage image_;
+    std::unique_ptr<Cutout> cutout_;
     // The white of SetSize, not yet written: a new game's square and tiles
     // are drawn over it whole (bench row NewGame/N3/4096x4096 8-bit/scaled).
     bool unwritten_ = false;

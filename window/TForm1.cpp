@@ -31,6 +31,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     published.Method("CheckBox3Click", this, &TForm1::CheckBox3Click);
     ReadLayout(QStringLiteral(":/res/TForm1.dfm"), published);
     OnDropFile = std::bind_front(&TForm1::FormDropFile, this);
+    OnAfterMonitorDpiChanged = std::bind_front(&TForm1::FormAfterMonitorDpiChanged, this);
 
     Tiles = std::make_unique<TStringList>();
 

@@ -44,6 +44,7 @@ public: // components of the layout, stored by name when it is read
     void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void CheckBox3Click(TObject* Sender);
     void FormDropFile(TObject* Sender, const String& FileName);
+    void FormAfterMonitorDpiChanged(TObject* Sender, int OldDPI, int NewDPI);
 
 private:
     // One entry per cell, row-major: the label of the tile standing there
@@ -57,6 +58,9 @@ private:
     // Counts the clock from the start of the game, immune to clock changes.
     std::int64_t StartTick = 0;
     String PictureFile;
+    // Whether the game on the board was fitted into the square (auto-scale)
+    // or cut from the picture's corner.
+    bool PictureScaled = true;
     std::int32_t LastLevel = 0;
     bool Dragging = false;
     std::int32_t DragIndex = 0;
@@ -70,6 +74,13 @@ private:
     void ShowTileOrder();
     void CheckFinished();
     void SplitPicture(const String& FileName);
+    // The picture drawn into a new square at the screen's resolution;
+    // raises, changing nothing, if the file cannot be read.
+    std::unique_ptr<TBitmap> DrawSquare(const String& fileName, bool scaled) const;
+    // The square on the board (hidden beneath the tiles) and the preview.
+    void ShowSquare(const TBitmap* drawn);
+    // A tile's picture: its home's part of the square, framed.
+    void CutTile(TImage* tile, int home);
 
     // The home cell of the tile in each cell, read from the labels.
     std::vector<int> HomeOfCell() const;
