@@ -1,8 +1,11 @@
 // What the end-to-end script cannot do with the stock X tools: read the board
 // off a screenshot, and ask a window to close the way a window manager would.
 //
-//   probe blank <shot.png>   prints the cell (0..8) of the 3 x 3 board that is
-//                            the window's background and nothing else
+//   probe blank <shot.png> [scale]
+//                            prints the cell (0..8) of the 3 x 3 board that is
+//                            the window's background and nothing else; the
+//                            shot is of the client area at a whole display
+//                            scale (1 unless given), in device pixels
 //   probe close <window-id>  sends WM_DELETE_WINDOW to the window
 //   probe fullscreen <window-id>
 //                            asks the window manager to make the window full
@@ -28,43 +31,58 @@
 
 namespace {
 
-constexpr int kTop = 50, kSide = 170, kCells = 3;
+constexpr int kTop = 50, kSide = 170, kCells = 3, kWidth = 776, kHeight = 591;
 
-bool Uniform(const QImage& shot, int cell, QRgb colour)
-{
-    const int x0 = cell % kCells * kSide, y0 = kTop + cell / kCells * kSide;
-    for (int y = y0; y < y0 + kSide; ++y)
-        for (int x = x0; x < x0 + kSide; ++x)
-            if (shot.pixel(x, y) != colour)
-                return false;
-    return true;
-}
+// A screenshot in device pixels, read at the window's own coordinates.
+struct Shot {
+    QImage image;
+    int scale;
 
-int Blank(const char* file)
+    QRgb At(int x, int y) const { return image.pixel(x * scale, y * scale); }
+
+    // Every device pixel of the cell is the colour.
+    bool Uniform(int cell, QRgb colour) const
+    {
+        const int x0 = cell % kCells * kSide * scale, y0 = (kTop + cell / kCells * kSide) * scale;
+        for (int y = y0; y < y0 + kSide * scale; ++y)
+            for (int x = x0; x < x0 + kSide * scale; ++x)
+                if (image.pixel(x, y) != colour)
+                    return false;
+        return true;
+    }
+};
+
+int Blank(const char* file, const char* scaleArg)
 {
-    const QImage shot = QImage(QString::fromLocal8Bit(file)).convertToFormat(QImage::Format_RGB32);
-    if (shot.isNull()) {
+    const int scale = scaleArg ? std::atoi(scaleArg) : 1;
+    if (scale < 1) {
+        std::fprintf(stderr, "probe: the scale %s is not a whole number from 1 up\n", scaleArg);
+        return 2;
+    }
+    const Shot shot {QImage(QString::fromLocal8Bit(file)).convertToFormat(QImage::Format_RGB32),
+                     scale};
+    if (shot.image.isNull()) {
         std::fprintf(stderr, "probe: cannot read %s\n", file);
         return 2;
     }
-    if (shot.width() != 776 || shot.height() != 591) {
-        std::fprintf(stderr, "probe: screenshot is %d x %d, not the 776 x 591 client area\n",
-                     shot.width(), shot.height());
+    if (shot.image.width() != kWidth * scale || shot.image.height() != kHeight * scale) {
+        std::fprintf(stderr, "probe: screenshot is %d x %d, not the %d x %d client area\n",
+                     shot.image.width(), shot.image.height(), kWidth * scale, kHeight * scale);
         return 1;
     }
     // Bare window background: right of the board, and below it.
-    const QRgb background = shot.pixel(515, 100);
+    const QRgb background = shot.At(515, 100);
     for (const QPoint p : {QPoint(515, 560), QPoint(5, 575), QPoint(770, 575)})
-        if (shot.pixel(p) != background) {
+        if (shot.At(p.x(), p.y()) != background) {
             std::fprintf(stderr,
                          "probe: background is not one colour (%s at 515,100, %s at %d,%d)\n",
                          qPrintable(QColor(background).name()),
-                         qPrintable(QColor(shot.pixel(p)).name()), p.x(), p.y());
+                         qPrintable(QColor(shot.At(p.x(), p.y())).name()), p.x(), p.y());
             return 1;
         }
     std::vector<int> blank;
     for (int cell = 0; cell < kCells * kCells; ++cell)
-        if (Uniform(shot, cell, background))
+        if (shot.Uniform(cell, background))
             blank.push_back(cell);
     if (blank.size() != 1) {
         std::fprintf(stderr,
@@ -75,8 +93,8 @@ int Blank(const char* file)
     // A tile of a picture is never one flat colour (what shows through a
     // tile that is not drawn, or is see-through).
     for (int cell = 0; cell < kCells * kCells; ++cell) {
-        const QRgb corner = shot.pixel(cell % kCells * kSide, kTop + cell / kCells * kSide);
-        if (cell != blank.front() && Uniform(shot, cell, corner)) {
+        const QRgb corner = shot.At(cell % kCells * kSide, kTop + cell / kCells * kSide);
+        if (cell != blank.front() && shot.Uniform(cell, corner)) {
             std::fprintf(stderr, "probe: cell %d is all %s, not a part of the picture\n", cell,
                          qPrintable(QColor(corner).name()));
             return 1;
@@ -236,17 +254,16 @@ int WaylandClick(const char* x, const char* y, const char* width, const char* he
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "blank") == 0)
-        return Blank(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "blank") == 0)
+        return Blank(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return Close(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "fullscreen") == 0)
         return Send(argv[2], "_NET_WM_STATE", 1 /* add */, "_NET_WM_STATE_FULLSCREEN", true);
     if (argc == 6 && std::strcmp(argv[1], "wlclick") == 0)
         return WaylandClick(argv[2], argv[3], argv[4], argv[5]);
-    std::fprintf(
-        stderr,
-        "usage: probe blank <shot.png> | probe close <window-id> | probe fullscreen <window-id>"
-        " | probe wlclick <x> <y> <width> <height>\n");
+    std::fprintf(stderr,
+                 "usage: probe blank <shot.png> [scale] | probe close <window-id>"
+                 " | probe fullscreen <window-id> | probe wlclick <x> <y> <width> <height>\n");
     return 2;
 }

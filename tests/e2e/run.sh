@@ -5,9 +5,11 @@
 # hints, the board, the lists under a slow click and the wheel, a slide by
 # mouse, the exit code of closing it, and the error box when the first
 # picture is missing; at twice the scale, on a screen smaller than the
-# window, its size and the frame's top-left on the screen. Then the same game
-# on native Wayland, under a headless sway: its size, its app_id, the board,
-# a slide by mouse, a clean close.
+# window, its size and the frame's top-left on the screen, and on a second
+# screen that holds it, its size, the frame's place, the board, a slide by
+# mouse and a clean close. Then the same game on native Wayland, under a
+# headless sway: its size, its app_id, the board, a slide by mouse, a clean
+# close.
 #
 #   run.sh <build-dir> <probe> [screenshot.png]
 #
@@ -22,10 +24,11 @@ first_picture='牽牛花.bmp'
 
 tmp=$(mktemp -d)
 wl=''
-xvfb_pid='' game_pid='' wm_pid='' sway_pid=''
+xvfb_pid='' game_pid='' sway_pid=''
+wm_pids=()
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    for pid in "${wm_pids[@]}"; do kill "$pid" 2>/dev/null; done
     [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
@@ -58,12 +61,13 @@ for size in 16 32 48 64 128 256; do
 done
 
 # A free display, chosen by the server itself, so parallel runs do not collide.
+# Screen 0 is smaller than the window at twice the scale, screen 1 holds it.
 # The server counts as started only once a client can talk to it; a server
 # that dies during its start (it happens on a loaded machine) is started anew.
 start_xvfb() {
     : >"$tmp/display"
     # -noreset: a server that resets as its last client leaves refuses the next one for a moment.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>>"$tmp/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -screen 1 2560x1600x24 -nolisten tcp -noreset 3>"$tmp/display" 2>>"$tmp/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null && break
@@ -91,20 +95,26 @@ if [ -z "$started" ]; then
     cat "$tmp/xvfb.log" >&2
     exit 77
 fi
-export DISPLAY=:$(cat "$tmp/display")
+small=:$(cat "$tmp/display").0 large=:$(cat "$tmp/display").1
+export DISPLAY=$small
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$tmp/elsewhere"
 
-# A window manager that honours the window's hints, and frames it.
-openbox --sm-disable >"$tmp/wm.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start"
-    sleep 0.1
+# A window manager that honours the window's hints, and frames it: one on
+# each screen, as Openbox manages one.
+for screen in "$small" "$large"; do
+    DISPLAY=$screen openbox --sm-disable >>"$tmp/wm.log" 2>&1 &
+    wm_pids+=($!)
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not come up"
+for screen in "$small" "$large"; do
+    for _ in $(seq 100); do
+        xprop -display "$screen" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        for pid in "${wm_pids[@]}"; do kill -0 "$pid" 2>/dev/null || fail "openbox did not start"; done
+        sleep 0.1
+    done
+    xprop -display "$screen" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not come up on $screen"
+done
 
 # LANG=C: the locale in which the legacy title once came out garbled.
 # Arguments: more of the environment, as NAME=value.
@@ -150,14 +160,60 @@ size_of() {
     xwininfo -id "$1" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }'
 }
 
-# Prints the cell of the blank once the screenshot shows exactly one.
+# Prints the cell of the blank in window $1 at the whole display scale $2
+# (1 unless given) once the screenshot shows exactly one.
 blank_cell() {
     local cell
     for _ in $(seq 50); do
-        import -window "$1" "$tmp/shot.png" 2>/dev/null && cell=$("$probe" blank "$tmp/shot.png" 2>"$tmp/probe.log") && { echo "$cell"; return 0; }
+        import -window "$1" "$tmp/shot.png" 2>/dev/null && cell=$("$probe" blank "$tmp/shot.png" "${2:-1}" 2>"$tmp/probe.log") && { echo "$cell"; return 0; }
         sleep 0.2
     done
     cat "$tmp/probe.log" >&2
+    return 1
+}
+
+# A neighbour of the blank cell $1 on the 3 x 3 board.
+beside() {
+    if [ $(($1 % 3)) -gt 0 ]; then echo $(($1 - 1)); else echo $(($1 + 1)); fi
+}
+
+# The centre of cell $1, in device pixels of the client area at scale $2: the
+# board is 512 x 512 logical pixels at the top 50, its tiles 170 wide.
+cell_centre() {
+    echo "$((($1 % 3 * 170 + 85) * $2)) $(((50 + $1 / 3 * 170 + 85) * $2))"
+}
+
+# Clicks the tile beside the blank cell $2 of window $1 at scale $3 and waits
+# for the blank to move there. $4 starts the messages.
+slide_beside_blank() {
+    local target x y now moved=''
+    target=$(beside "$2")
+    read -r x y <<<"$(cell_centre "$target" "$3")"
+    xdotool mousemove --window "$1" "$x" "$y" click 1
+    for _ in $(seq 50); do
+        now=$(blank_cell "$1" "$3") || fail "$4the board lost its blank cell after the click"
+        [ "$now" = "$target" ] && { moved=yes; break; }
+        sleep 0.1
+    done
+    [ -n "$moved" ] || fail "$4clicked cell $target next to the blank at $2; the blank stayed at $now"
+}
+
+# Waits for the window manager to frame window $1, whose client area is $2 x
+# $3, and checks that the frame's centre is within a pixel of $4,$5.
+frame_centred() {
+    local ext l r t b x y cx cy c=''
+    for _ in $(seq 50); do
+        ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+        if [ -n "$ext" ]; then
+            IFS=, read -r l r t b <<<"$ext"
+            x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
+            y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
+            cx=$((x - l + ($2 + l + r) / 2)) cy=$((y - t + ($3 + t + b) / 2)) c=$cx,$cy
+            [ $((cx - $4)) -ge -1 ] && [ $((cx - $4)) -le 1 ] && [ $((cy - $5)) -ge -1 ] && [ $((cy - $5)) -le 1 ] && return 0
+        fi
+        sleep 0.1
+    done
+    echo "${c:-unknown}"
     return 1
 }
 
@@ -168,23 +224,7 @@ main=$(window_named "$caption") || { windows >&2; cat "$tmp/game.log" >&2; fail 
 
 # The frame, once the window manager has put one round the window, is centred
 # on the 1280 x 1024 screen.
-frame_centre() {
-    local ext x y
-    ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-    [ -n "$ext" ] || return 1
-    IFS=, read -r l r t b <<<"$ext"
-    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
-    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
-    echo "$((x - l + (776 + l + r) / 2)),$((y - t + (591 + t + b) / 2))"
-}
-centred=''
-for _ in $(seq 50); do
-    c=$(frame_centre "$main") || { sleep 0.1; continue; }
-    IFS=, read -r cx cy <<<"$c"
-    [ $((cx - 640)) -ge -1 ] && [ $((cx - 640)) -le 1 ] && [ $((cy - 512)) -ge -1 ] && [ $((cy - 512)) -le 1 ] && { centred=yes; break; }
-    sleep 0.1
-done
-[ -n "$centred" ] || fail "the frame's centre is at ${c:-unknown}, not at the screen's centre 640,512"
+c=$(frame_centred "$main" 776 591 640 512) || fail "the frame's centre is at $c, not at the screen's centre 640,512"
 
 # Hints: a class that the desktop entry names, an icon name, no maximising.
 class=$(xprop -id "$main" WM_CLASS | sed -n 's/.*= //p')
@@ -226,18 +266,7 @@ sleep 0.5
 windows | awk -F'\t' -v n="$caption" '$2 != n' | grep -q . && fail "a list opened another window: $(windows)"
 same_board || fail "a slow click on a list or the wheel over one changed the board"
 
-# A neighbour of the blank on the 3 x 3 board.
-row=$((blank / 3)) col=$((blank % 3))
-if [ "$col" -gt 0 ]; then target=$((blank - 1)); else target=$((blank + 1)); fi
-x=$((target % 3 * 170 + 85)) y=$((50 + target / 3 * 170 + 85))
-xdotool mousemove --window "$main" "$x" "$y" click 1
-moved=''
-for _ in $(seq 50); do
-    now=$(blank_cell "$main") || fail "the board lost its blank cell after the click"
-    [ "$now" = "$target" ] && { moved=yes; break; }
-    sleep 0.1
-done
-[ -n "$moved" ] || fail "clicked cell $target next to the blank at $blank (row $row); the blank stayed at $now"
+slide_beside_blank "$main" "$blank" 1 ""
 
 "$probe" close "$main" || fail "cannot ask the window to close"
 expect_clean_exit "closing the window"
@@ -263,6 +292,20 @@ done
 [ -n "$on_screen" ] || fail "scale 2: the frame's top-left is at ${fx:-?},${fy:-?}, not at the screen's 0,0"
 "$probe" close "$main" || fail "scale 2: cannot ask the window to close"
 expect_clean_exit "closing the window at scale 2"
+
+# --- at twice the scale, on a screen that holds the window ------------------
+# The 2560 x 1600 screen: the frame is centred, and the board and the mouse
+# work in device pixels, two to each of the window's own.
+export DISPLAY=$large
+start_game QT_SCALE_FACTOR=2
+main=$(window_named "$caption") || { windows >&2; cat "$tmp/game.log" >&2; fail "scale 2, large screen: no window titled '$caption'"; }
+[ "$(size_of "$main")" = 1552x1182 ] || fail "scale 2, large screen: client area is $(size_of "$main"), not 1552x1182"
+c=$(frame_centred "$main" 1552 1182 1280 800) || fail "scale 2, large screen: the frame's centre is at $c, not at the screen's centre 1280,800"
+blank=$(blank_cell "$main" 2) || fail "scale 2, large screen: the screenshot does not show a board with one blank cell"
+slide_beside_blank "$main" "$blank" 2 "scale 2, large screen: "
+"$probe" close "$main" || fail "scale 2, large screen: cannot ask the window to close"
+expect_clean_exit "closing the window at scale 2 on the large screen"
+export DISPLAY=$small
 
 # --- without the first picture: only the error box, and a clean end ---------
 mv "$tmp/prefix/lib/picture-puzzle/$first_picture" "$tmp/first.bmp" || fail "the first picture is not in the install folder"
@@ -356,9 +399,9 @@ seen=$(wl_blank_cell) || fail "on Wayland the screenshot does not show a board w
 IFS=, read -r ox oy blank <<<"$seen"
 
 # A click beside the blank, from a pointer of the probe's own.
-if [ $((blank % 3)) -gt 0 ]; then target=$((blank - 1)); else target=$((blank + 1)); fi
-"$probe" wlclick $((ox + target % 3 * 170 + 85)) $((oy + 50 + target / 3 * 170 + 85)) 1280 1024 ||
-    fail "no click on Wayland"
+target=$(beside "$blank")
+read -r x y <<<"$(cell_centre "$target" 1)"
+"$probe" wlclick $((ox + x)) $((oy + y)) 1280 1024 || fail "no click on Wayland"
 moved=''
 for _ in $(seq 50); do
     now=$(wl_blank_cell) || fail "on Wayland the board lost its blank cell after the click"
