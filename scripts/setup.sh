@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev libgl-dev      # Qt 6 Widgets (its CMake files need the GL headers)
+    qt6-base-private-dev        # a test adds a screen of another scale to Qt's offscreen platform
     qt6-qpa-plugins             # the X11 platform plugin, to open a real window
     qt6-translations-l10n       # Qt's own texts (file dialog, box buttons) in the player's language
     fonts-wqy-zenhei            # Traditional Chinese glyphs for the captions

@@ -73,6 +73,37 @@ private slots:
         QCOMPARE(BoardFault(F(), square), QString());
     }
 
+    // Without auto-scale the board shows the picture's own top-left 512 x 512
+    // pixels on every screen, enlarged to the device.
+    void withoutAutoScaleTheBoardShowsThePicturesCorner()
+    {
+        const QString path = folder->path(QStringLiteral("corner.bmp"));
+        auto pixel = [](int x, int y) {
+            return x < 512 && y < 512 ? qRgb(x / 2, y / 2, 40) : qRgb(0, 0, 255);
+        };
+        WriteFile(path, MakeBmp24(1024, 1024, pixel));
+        SetFreeMove(false);
+        ClickBox(F().CheckBox4);
+        QVERIFY(!F().CheckBox4->Checked());
+        ui.fileAnswers.push_back(path);
+        ChooseWithKeyboard(F().ComboBox2, 3);
+        ClickBox(F().CheckBox4);
+        QCOMPARE(I::PictureFile(F()), path);
+
+        const QImage square = F().Image1->Picture()->Bitmap()->Image();
+        const int side = qRound(board::SquareSize * form->Widget()->devicePixelRatioF());
+        QCOMPARE(square.size(), QSize(side, side));
+        const QImage shrunk = AreaMean(square, board::SquareSize, board::SquareSize);
+        for (int y = 0; y < board::SquareSize; y += 7)
+            for (int x = 0; x < board::SquareSize; x += 7) {
+                const QRgb got = shrunk.pixel(x, y), want = pixel(x, y);
+                QVERIFY2(qAbs(qRed(got) - qRed(want)) <= 2 && qAbs(qGreen(got) - qGreen(want)) <= 2
+                             && qAbs(qBlue(got) - qBlue(want)) <= 2,
+                         qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+            }
+        QCOMPARE(BoardFault(F(), square), QString());
+    }
+
     void aClickAtACellsEdgeSlidesThatTile_data()
     {
         QTest::addColumn<int>("n");

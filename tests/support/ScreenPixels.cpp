@@ -59,7 +59,8 @@ QString BoardFault(TForm1& f, const QImage& square)
                         return Where("blank cell", QPoint(x, y), shot.pixel(x, y), behind);
             continue;
         }
-        const QPoint corner = OnDevice(QRect(home % n * side, home / n * side, 1, 1), ratio).topLeft();
+        const QPoint corner =
+            OnDevice(QRect(home % n * side, home / n * side, 1, 1), ratio).topLeft();
         for (int y = place.top(); y <= place.bottom(); ++y) {
             for (int x = place.left(); x <= place.right(); ++x) {
                 const bool onFrame = x < place.left() + frame || x > place.right() - frame
