@@ -8,6 +8,9 @@
 
 #include "board/Geometry.h"
 #include "toolkit/BitmapFile.h"
+#include "toolkit/PictureDialog.h"
+
+#include <QLabel>
 
 using I = TForm1Inspector;
 
@@ -71,6 +74,29 @@ private slots:
         Drag(CellCentre(f, 0), CellCentre(f, n * n - 1));
         Drag(CellCentre(f, 1), CellCentre(f, n));
         QCOMPARE(BoardFault(F(), square), QString());
+    }
+
+    // The file dialog's preview pane decodes at its own device size.
+    void theDialogsPreviewHoldsDevicePixels()
+    {
+        const QString path = folder->path(QStringLiteral("detail.bmp"));
+        TOpenPictureDialog dialog(nullptr);
+        dialog.Filter = F().OpenPictureDialog1->Filter;
+        dialog.FileName = path;
+        const auto box = CreatePictureDialog(dialog, nullptr);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        auto* preview = box->findChild<QLabel*>(QStringLiteral("picturePreview"));
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 30000);
+        const qreal ratio = preview->devicePixelRatioF();
+        const int side = qRound(176 * ratio);
+        const QImage shown = preview->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), QSize(side, side));
+        QCOMPARE(shown.devicePixelRatio(), ratio);
+        QImage want = BitmapFile(path).Fit(side, side).convertToFormat(QImage::Format_RGB32);
+        want.setDevicePixelRatio(ratio);
+        QVERIFY(shown == want);
     }
 
     // Without auto-scale the board shows the picture's own top-left 512 x 512

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QWidget>
 #include <qpa/qplatformnativeinterface.h>
+#include <QWidget>
 
 using I = TForm1Inspector;
 

@@ -17,17 +17,20 @@ namespace {
 
 constexpr int PreviewSide = 180;
 
-// The picture of a file fitted into the pane, by the same strict reader as
-// the game: what shows here will load. Null where it will not (no memory for
-// it included), or when cancel is set while it runs.
-QImage PreviewImage(const QString& path, const std::atomic<bool>* cancel)
+// The picture of a file fitted into the pane at the pane's device
+// resolution, by the same strict reader as the game: what shows here will
+// load. Null where it will not (no memory for it included), or when cancel
+// is set while it runs.
+QImage PreviewImage(const QString& path, qreal ratio, const std::atomic<bool>* cancel)
 {
     try {
         BitmapFile file(path);
-        const int side = PreviewSide - 4;
+        const int side = qRound((PreviewSide - 4) * ratio);
         const QSize size =
             QSize(file.Width(), file.Height()).scaled(side, side, Qt::KeepAspectRatio);
-        return file.Fit(std::max(1, size.width()), std::max(1, size.height()), cancel);
+        QImage image = file.Fit(std::max(1, size.width()), std::max(1, size.height()), cancel);
+        image.setDevicePixelRatio(ratio);
+        return image;
     } catch (...) {
         return QImage();
     }
@@ -67,8 +70,9 @@ public:
             return;
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         cancel_ = cancel;
-        QThread* worker = QThread::create([this, path, cancel] {
-            const QImage image = PreviewImage(path, cancel.get());
+        const qreal ratio = devicePixelRatioF();
+        QThread* worker = QThread::create([this, path, ratio, cancel] {
+            const QImage image = PreviewImage(path, ratio, cancel.get());
             if (image.isNull())
                 return;
             QMetaObject::invokeMethod(
@@ -94,7 +98,7 @@ public:
         // rather than never.
         delete worker;
         cancel_.reset();
-        const QImage image = PreviewImage(path, nullptr);
+        const QImage image = PreviewImage(path, ratio, nullptr);
         if (!image.isNull())
             setPixmap(QPixmap::fromImage(image));
     }
