@@ -1,11 +1,14 @@
 // What a player waits for inside a running game, each beside a floor: work
 // that any implementation must do, written here with none of the code it
 // judges, so that a ratio can show waste. Also resident memory over a
-// thousand games and with each large picture on the board.
+// thousand games and with each large picture on the board. Then some of the
+// same at twice the scale, in a child process started with QT_SCALE_FACTOR=2
+// (Qt reads it once, when the application is made); its drag steps are set
+// beside this process's.
 // Runs on Qt's offscreen platform.
 //
-//   puzzle_bench [--no-memory] [benchmark options]   times, faults, memory
-//   puzzle_bench --exact                             instructions, under callgrind
+//   puzzle_bench [--no-memory] [--no-scale-2] [benchmark options]   times, faults, memory
+//   puzzle_bench --exact [--no-scale-2]          instructions, under callgrind
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -30,6 +33,12 @@
 namespace {
 
 constexpr int Square = 512;
+constexpr int WindowWidth = 776, WindowHeight = 591;
+
+// The window's device pixel ratio, known once it shows; the floors that write
+// pixels write as many as the screen holds.
+double Ratio = 1;
+int Device(int logical) { return qRound(logical * Ratio); }
 
 struct Picture {
     const char* name; // in the table
@@ -186,20 +195,23 @@ void ReadWhole(const QString& path, std::vector<unsigned char>& into)
     std::fclose(file);
 }
 
-// The square's own floor: writing its 512 x 512 pixels once, and cutting the
-// N x N tiles out of it with plain row copies.
+// The square's own floor: writing its 512 x 512 pixels once (in device
+// pixels: 1024 x 1024 at scale 2), and cutting the N x N tiles out of it with
+// plain row copies.
 void SquareFloor(int n)
 {
-    static std::vector<std::uint32_t> square(Square * Square), tiles(Square * Square);
-    std::uint32_t* s = square.data();
-    for (int i = 0; i < Square * Square; ++i)
+    const int square = Device(Square);
+    static std::vector<std::uint32_t> pixels(std::size_t(square) * square),
+        tiles(std::size_t(square) * square);
+    std::uint32_t* s = pixels.data();
+    for (int i = 0; i < square * square; ++i)
         s[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
-    const int side = Square / n;
+    const int side = square / n;
     std::uint32_t* out = tiles.data();
     for (int row = 0; row < n; ++row)
         for (int column = 0; column < n; ++column)
             for (int y = 0; y < side; ++y, out += side)
-                std::memcpy(out, s + (row * side + y) * Square + column * side,
+                std::memcpy(out, s + (row * side + y) * square + column * side,
                             side * sizeof(std::uint32_t));
     benchmark::DoNotOptimize(tiles.data());
     benchmark::ClobberMemory();
@@ -244,10 +256,12 @@ std::uint64_t WalkRunsFloor(const QString& path)
     return sum;
 }
 
-// The window, 776 x 591, as a plain pixel buffer for the floors that draw.
+// The window, 776 x 591 (in device pixels), as a plain pixel buffer for the
+// floors that draw.
 std::uint32_t* Frame()
 {
-    static std::vector<std::uint32_t> frame(776 * 591);
+    static std::vector<std::uint32_t> frame(std::size_t(Device(WindowWidth))
+                                            * Device(WindowHeight));
     return frame.data();
 }
 
@@ -255,13 +269,14 @@ std::uint32_t* Frame()
 // uncovered at the old one: two tile-sized plain copies into the window.
 void DragFloorWork(int n, int step)
 {
-    static std::vector<std::uint32_t> tile(Square * Square, 0xFF808080u);
-    const int side = Square / n;
-    const int dx = (step & 1) ? 9 : 0, dy = (step & 1) ? 6 : 0;
+    const int square = Device(Square), width = Device(WindowWidth);
+    static std::vector<std::uint32_t> tile(std::size_t(square) * square, 0xFF808080u);
+    const int side = square / n;
+    const int dx = (step & 1) ? Device(9) : 0, dy = (step & 1) ? Device(6) : 0;
     std::uint32_t* frame = Frame();
     for (int copy = 0; copy < 2; ++copy)
         for (int y = 0; y < side; ++y)
-            std::memcpy(frame + (50 + y + (copy ? dy : 0)) * 776 + (copy ? dx : 0),
+            std::memcpy(frame + (Device(50) + y + (copy ? dy : 0)) * width + (copy ? dx : 0),
                         tile.data() + y * side, side * sizeof(std::uint32_t));
     benchmark::ClobberMemory();
 }
@@ -277,7 +292,8 @@ void ClockFloorWork(int second, int width, int height)
     std::uint32_t* frame = Frame();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            frame[(18 + y) * 776 + 406 + x] = 0xFF000000u | std::uint32_t(text[(x / 8) % 8]);
+            frame[(18 + y) * WindowWidth + 406 + x] =
+                0xFF000000u | std::uint32_t(text[(x / 8) % 8]);
     benchmark::ClobberMemory();
 }
 
@@ -436,14 +452,16 @@ long StatusKb(const char* field)
     return -1;
 }
 
+struct Median {
+    double ms = 0, faults = 0;
+};
+using Medians = std::map<std::string, Median>;
+
 // Medians of the repetitions, in milliseconds, and their faults, by name.
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
     MedianCollector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    struct Median {
-        double ms = 0, faults = 0;
-    };
-    std::map<std::string, Median> medians;
+    Medians medians;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
@@ -469,6 +487,7 @@ bool ShowWindow(Bench& bench)
         std::fprintf(stderr, "the window never showed\n");
         return false;
     }
+    Ratio = bench.form->Widget()->devicePixelRatioF();
     return true;
 }
 
@@ -524,29 +543,45 @@ void ExactChild(Bench& bench, const std::vector<ExactCase>& cases)
         EndDrag(at);
         measure(cases[n == 3 ? 0 : 1].floor, cases[0].steps, [n](int i) { DragFloorWork(n, i); });
     }
+    if (Ratio != 1) // the clock is counted at scale 1 only
+        return;
     Prepare(bench.small, true, 3);
     measure(cases[2].name, cases[2].steps, [](int) { ClockSecond(); });
     measure(cases[2].floor, cases[2].steps, [](int) { ClockFloor(); });
 }
 
-// Outside valgrind: runs this program under callgrind, then reads its dumps.
-int Exact(const std::vector<ExactCase>& cases)
+// Starts this program again with QT_SCALE_FACTOR=2 in its environment.
+void StartAtScale2(QProcess& child, const QString& program, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(environment);
+    child.start(program, arguments);
+}
+
+// Outside valgrind: runs this program under callgrind (at scale 2 if asked),
+// then reads its dumps: instructions by case, empty when the run failed.
+std::map<std::string, double> ExactCounts(bool atScale2)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("callgrind.out"));
+    const QStringList arguments = {
+        QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
+        QStringLiteral("--callgrind-out-file=") + out, QCoreApplication::applicationFilePath(),
+        QStringLiteral("--exact")};
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral("valgrind"),
-                {QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
-                 QStringLiteral("--callgrind-out-file=") + out,
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--exact")});
+    if (atScale2)
+        StartAtScale2(child, QStringLiteral("valgrind"), arguments);
+    else
+        child.start(QStringLiteral("valgrind"), arguments);
+    std::map<std::string, double> counts;
     if (!child.waitForFinished(600'000) || child.exitCode() != 0) {
         std::fprintf(stderr, "callgrind run failed (is valgrind installed?)\n");
-        return 1;
+        return counts;
     }
     // Each dump names its case in "desc: Trigger: Client Request: NAME" and
     // holds its instruction count in "summary:" (or "totals:").
-    std::map<std::string, double> counts;
     for (const QFileInfo& dump : QDir(dir.path()).entryInfoList({"callgrind.out.*"}, QDir::Files)) {
         std::ifstream in(dump.filePath().toStdString());
         std::string line, name;
@@ -561,6 +596,14 @@ int Exact(const std::vector<ExactCase>& cases)
         if (!name.empty() && total >= 0)
             counts[name] = total;
     }
+    return counts;
+}
+
+int Exact(const std::vector<ExactCase>& cases, bool scale2)
+{
+    auto counts = ExactCounts(false);
+    if (counts.empty())
+        return 1;
     std::printf("\n%-28s %16s %16s %8s\n", "case (per step)", "instructions", "floor", "ratio");
     for (const ExactCase& c : cases) {
         if (!counts.count(c.name) || !counts.count(c.floor)) {
@@ -570,7 +613,159 @@ int Exact(const std::vector<ExactCase>& cases)
         const double figure = counts[c.name] / c.steps, floor = counts[c.floor] / c.steps;
         std::printf("%-28s %16.0f %16.0f %7.1fx\n", c.name.c_str(), figure, floor, figure / floor);
     }
+    if (!scale2)
+        return 0;
+    // The drag steps again at twice the scale, each held to 2 x its count at
+    // scale 1 (floors in device pixels).
+    auto counts2 = ExactCounts(true);
+    if (counts2.empty())
+        return 1;
+    std::printf("\n%-28s %16s %16s %8s %16s %8s  %s\n", "at scale 2 (per step)", "instructions",
+                "floor", "ratio", "at scale 1", "ratio", "target");
+    for (const ExactCase& c : cases) {
+        if (!counts2.count(c.name) || !counts2.count(c.floor) || !counts.count(c.name))
+            continue;
+        const double figure = counts2[c.name] / c.steps, floor = counts2[c.floor] / c.steps,
+                     at1 = counts[c.name] / c.steps;
+        std::printf("%-28s %16.0f %16.0f %7.1fx %16.0f %7.2fx  2x%s\n", c.name.c_str(), figure,
+                    floor, figure / floor, at1, figure / at1, figure / at1 <= 2 ? "" : "  MISSED");
+    }
     return 0;
+}
+
+// Figure and floor side by side, each the median of seven runs.
+void Settle(benchmark::internal::Benchmark* b, benchmark::TimeUnit unit)
+{
+    b->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime()->MinTime(0.2)->Unit(unit);
+}
+
+void RegisterNewGame(const NewGameCase& c)
+{
+    Settle(benchmark::RegisterBenchmark(Named("NewGame", c.Name()).c_str(), NewGameFigure, c),
+           benchmark::kMillisecond);
+    Settle(benchmark::RegisterBenchmark(Named("NewGameFloor", c.Name()).c_str(), NewGameFloor, c),
+           benchmark::kMillisecond);
+    if (c.IsRle8() && c.autoScale)
+        Settle(benchmark::RegisterBenchmark(Named("NewGameRunsFloor", c.Name()).c_str(),
+                                            NewGameRunsFloor, c),
+               benchmark::kMillisecond);
+}
+
+std::string DragName(int n)
+{
+    std::string name = "N";
+    name += std::to_string(n);
+    return name;
+}
+
+void RegisterDrag(int n)
+{
+    Settle(benchmark::RegisterBenchmark(Named("Drag", DragName(n)).c_str(), DragFigure, n),
+           benchmark::kMicrosecond);
+    Settle(benchmark::RegisterBenchmark(Named("DragFloor", DragName(n)).c_str(), DragFloor, n),
+           benchmark::kMicrosecond);
+}
+
+// A row of figure, floor and ratio. target: a ratio to the floor; or, with
+// ms set, the figure's own time.
+void Row(const Medians& m, const std::string& name, const std::string& floorName, double target,
+         const std::string& shown = {}, bool ms = false)
+{
+    const auto f = m.find(name), g = m.find(floorName);
+    if (f == m.end() || g == m.end())
+        return;
+    const double ratio = f->second.ms / g->second.ms;
+    const std::string limit = target > 0 ? std::to_string(int(target)) + (ms ? " ms" : "x") : "-";
+    const bool met = target <= 0 || (ms ? f->second.ms : ratio) < target;
+    std::printf("%-40s %11.3f %11.3f %7.2fx %9.1f %9.1f  %s%s\n",
+                (shown.empty() ? name : shown).c_str(), f->second.ms, g->second.ms, ratio,
+                f->second.faults, g->second.faults, limit.c_str(), met ? "" : "  MISSED");
+}
+
+void PrintHeader(const char* title)
+{
+    std::printf("\n%-40s %11s %11s %8s %9s %9s  %s\n", title, "figure ms", "floor ms", "ratio",
+                "faults", "floor's", "target");
+}
+
+// A large picture's game within 4 x the reading floor; a game from the
+// built-in picture (or one of the square's own size) with 9 x 9 tiles
+// within one frame. An RLE file's few bytes make its reading floor tiny
+// beside the runs that must still be parsed: it is held to the floor that
+// pays for every run instead.
+void NewGameRows(const Medians& m, const std::vector<NewGameCase>& cases)
+{
+    for (const NewGameCase& c : cases) {
+        const bool ownSize = !c.picture || c.picture == &B->builtIn;
+        double target = 0;
+        if (ownSize && c.n == 9)
+            target = 16;
+        else if (!ownSize && c.autoScale && !c.IsRle8())
+            target = 4;
+        Row(m, Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()), target, {}, ownSize);
+    }
+    for (const NewGameCase& c : cases)
+        if (c.IsRle8() && c.autoScale)
+            Row(m, Named("NewGame", c.Name()), Named("NewGameRunsFloor", c.Name()), 12,
+                Named("NewGame", c.Name()) + " (runs)");
+}
+
+// At scale 2: the built-in picture's games and the large pictures' scaled
+// ones, and the drag steps.
+std::vector<NewGameCase> Scale2Cases()
+{
+    std::vector<NewGameCase> cases;
+    for (const int n : {3, 9})
+        cases.push_back({n, &B->builtIn, true});
+    for (const Picture& p : B->large)
+        cases.push_back({3, &p, true});
+    return cases;
+}
+
+// --medians-to FILE, in the child at scale 2: runs its cases and writes their
+// medians to FILE, one "name<TAB>ms<TAB>faults" a line.
+int Scale2Child(const char* file)
+{
+    if (Ratio != 2) {
+        std::fprintf(stderr, "the window's device pixel ratio is %g, not 2\n", Ratio);
+        return 1;
+    }
+    for (const NewGameCase& c : Scale2Cases())
+        RegisterNewGame(c);
+    for (const int n : {3, 9})
+        RegisterDrag(n);
+    MedianCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::ofstream out(file);
+    for (const auto& [name, median] : reporter.medians)
+        out << name << '\t' << median.ms << '\t' << median.faults << '\n';
+    return out ? 0 : 1;
+}
+
+Medians RunAtScale2(const QStringList& arguments)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("medians"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    StartAtScale2(child, QCoreApplication::applicationFilePath(),
+                  QStringList {QStringLiteral("--medians-to"), file} + arguments);
+    Medians medians;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the run at scale 2 failed\n");
+        return medians;
+    }
+    std::ifstream in(file.toStdString());
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto tab = line.find('\t'), tab2 = line.rfind('\t');
+        if (tab == std::string::npos || tab2 == tab)
+            continue;
+        medians[line.substr(0, tab)] = {std::stod(line.substr(tab + 1, tab2 - tab - 1)),
+                                        std::stod(line.substr(tab2 + 1))};
+    }
+    return medians;
 }
 
 } // namespace
@@ -581,14 +776,25 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     TApplication application(argc, argv);
-    bool memory = true, exact = false;
+    bool memory = true, exact = false, scale2 = true;
+    const char* mediansTo = nullptr;
+    QStringList passOn; // the benchmark options, for the run at scale 2
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--peak") == 0)
             return PeakChild(argc, argv, i);
         if (std::strcmp(argv[i], "--make-pictures") == 0)
             return MakePictures();
-        memory = memory && std::strcmp(argv[i], "--no-memory") != 0;
+        if (std::strcmp(argv[i], "--medians-to") == 0 && i + 1 < argc) {
+            mediansTo = argv[++i];
+            continue;
+        }
+        const bool noMemory = std::strcmp(argv[i], "--no-memory") == 0;
+        const bool noScale2 = std::strcmp(argv[i], "--no-scale-2") == 0;
+        memory = memory && !noMemory;
+        scale2 = scale2 && !noScale2;
         exact = exact || std::strcmp(argv[i], "--exact") == 0;
+        if (!noMemory && !noScale2)
+            passOn.push_back(QString::fromLocal8Bit(argv[i]));
     }
 
     const std::vector<ExactCase> exactCases = {
@@ -597,7 +803,7 @@ int main(int argc, char** argv)
         {"ClockSecond", "ClockFloor", 100},
     };
     if (exact && !RUNNING_ON_VALGRIND)
-        return Exact(exactCases);
+        return Exact(exactCases, scale2);
 
     Bench bench;
     B = &bench;
@@ -611,6 +817,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     bench.large = LargePictures();
     bench.builtIn = {"built-in 1024x1024 24-bit", bench.folder->picture(0)};
+    if (mediansTo) {
+        const int result = Scale2Child(mediansTo);
+        bench.form.reset();
+        return result;
+    }
 
     // Memory first, before the timings below have played their own games.
     static const int cycle[] = {3, 4, 5, 9};
@@ -635,71 +846,20 @@ int main(int argc, char** argv)
     for (const Picture& p : bench.large)
         for (const bool autoScale : {true, false})
             cases.push_back({3, &p, autoScale});
-    // Figure and floor side by side, each the median of seven runs.
-    auto settle = [](benchmark::internal::Benchmark* b, benchmark::TimeUnit unit) {
-        b->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime()->MinTime(0.2)->Unit(unit);
-    };
-    for (const NewGameCase& c : cases) {
-        settle(benchmark::RegisterBenchmark(Named("NewGame", c.Name()).c_str(), NewGameFigure, c),
-               benchmark::kMillisecond);
-        settle(
-            benchmark::RegisterBenchmark(Named("NewGameFloor", c.Name()).c_str(), NewGameFloor, c),
-            benchmark::kMillisecond);
-        if (c.IsRle8() && c.autoScale)
-            settle(benchmark::RegisterBenchmark(Named("NewGameRunsFloor", c.Name()).c_str(),
-                                                NewGameRunsFloor, c),
-                   benchmark::kMillisecond);
-    }
-    for (const int n : {3, 9}) {
-        const std::string name = std::string(1, 'N') + std::to_string(n);
-        settle(benchmark::RegisterBenchmark(Named("Drag", name).c_str(), DragFigure, n),
-               benchmark::kMicrosecond);
-        settle(benchmark::RegisterBenchmark(Named("DragFloor", name).c_str(), DragFloor, n),
-               benchmark::kMicrosecond);
-    }
+    for (const NewGameCase& c : cases)
+        RegisterNewGame(c);
+    for (const int n : {3, 9})
+        RegisterDrag(n);
 
     MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-40s %11s %11s %8s %9s %9s  %s\n", "case", "figure ms", "floor ms", "ratio",
-                "faults", "floor's", "target");
-    const auto& m = reporter.medians;
-    // target: a ratio to the floor; or, with ms set, the figure's own time.
-    auto row = [&](const std::string& name, const std::string& floorName, double target,
-                   const std::string& shown = {}, bool ms = false) {
-        const auto f = m.find(name), g = m.find(floorName);
-        if (f == m.end() || g == m.end())
-            return;
-        const double ratio = f->second.ms / g->second.ms;
-        const std::string limit =
-            target > 0 ? std::to_string(int(target)) + (ms ? " ms" : "x") : "-";
-        const bool met = target <= 0 || (ms ? f->second.ms : ratio) < target;
-        std::printf("%-40s %11.3f %11.3f %7.2fx %9.1f %9.1f  %s%s\n",
-                    (shown.empty() ? name : shown).c_str(), f->second.ms, g->second.ms, ratio,
-                    f->second.faults, g->second.faults, limit.c_str(), met ? "" : "  MISSED");
-    };
-    // A large picture's game within 4 x the reading floor; a game from the
-    // built-in picture (or one of the square's own size) with 9 x 9 tiles
-    // within one frame. An RLE file's few bytes make its reading floor tiny
-    // beside the runs that must still be parsed: it is held to the floor that
-    // pays for every run instead.
-    for (const NewGameCase& c : cases) {
-        const bool ownSize = !c.picture || c.picture == &bench.builtIn;
-        double target = 0;
-        if (ownSize && c.n == 9)
-            target = 16;
-        else if (!ownSize && c.autoScale && !c.IsRle8())
-            target = 4;
-        row(Named("NewGame", c.Name()), Named("NewGameFloor", c.Name()), target, {}, ownSize);
-    }
-    for (const NewGameCase& c : cases)
-        if (c.IsRle8() && c.autoScale)
-            row(Named("NewGame", c.Name()), Named("NewGameRunsFloor", c.Name()), 12,
-                Named("NewGame", c.Name()) + " (runs)");
+    const Medians& m = reporter.medians;
+    PrintHeader("case");
+    NewGameRows(m, cases);
     for (const int n : {3, 9})
-        row(Named("Drag", std::string(1, 'N') + std::to_string(n)),
-            Named("DragFloor", std::string(1, 'N') + std::to_string(n)), 0);
+        Row(m, Named("Drag", DragName(n)), Named("DragFloor", DragName(n)), 0);
 
     // Without scaling, a large picture's game is held to the 512 x 512 one's.
     std::printf("\n%-40s %11s %11s %8s  %s\n", "copied, large against 512 x 512", "figure ms",
@@ -712,6 +872,28 @@ int main(int argc, char** argv)
         const double ratio = f->second.ms / base->second.ms;
         std::printf("%-40s %11.3f %11.3f %7.2fx  2x%s\n", c.Name().c_str(), f->second.ms,
                     base->second.ms, ratio, ratio <= 2 ? "" : "  MISSED");
+    }
+
+    // The same game at twice the scale: floors in device pixels, the drag
+    // step also against its time at scale 1.
+    if (scale2) {
+        const Medians m2 = RunAtScale2(passOn);
+        PrintHeader("at scale 2 (QT_SCALE_FACTOR=2)");
+        NewGameRows(m2, Scale2Cases());
+        for (const int n : {3, 9})
+            Row(m2, Named("Drag", DragName(n)), Named("DragFloor", DragName(n)), 0);
+        std::printf("\n%-40s %11s %11s %8s  %s\n", "drag step, scale 2 against scale 1",
+                    "scale 2 us", "scale 1 us", "ratio", "target");
+        for (const int n : {3, 9}) {
+            const auto f = m2.find(Named("Drag", DragName(n))),
+                       g = m.find(Named("Drag", DragName(n)));
+            if (f == m2.end() || g == m.end())
+                continue;
+            const double ratio = f->second.ms / g->second.ms;
+            std::printf("%-40s %11.1f %11.1f %7.2fx  2x%s\n", Named("Drag", DragName(n)).c_str(),
+                        f->second.ms * 1000, g->second.ms * 1000, ratio,
+                        ratio <= 2 ? "" : "  MISSED");
+        }
     }
 
     if (memory) {

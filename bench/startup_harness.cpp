@@ -4,6 +4,9 @@
 // resident memory once it stands. The game and two references take turns, so
 // all meet the same machine: a bare Qt window with ASCII captions (the floor
 // of any Qt window) and the same window with the game's Chinese captions.
+// The game and the Chinese window also start at twice the scale
+// (QT_SCALE_FACTOR=2), on the server's second screen, 2560 x 1600, which
+// holds their 1552 x 1182 device pixels; they take their turns with the rest.
 //
 // The watch must not load the server both sides need: it waits for the map,
 // then reads the window once per damage report (XDamage), through shared
@@ -38,7 +41,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int WindowWidth = 776, WindowHeight = 591;
+constexpr int WindowWidth = 776, WindowHeight = 591; // logical pixels
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; } // a window may vanish mid-look
 
@@ -58,8 +61,9 @@ pid_t StartXvfb(std::string& display)
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         // A black root: an unpainted window then shows one colour only.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-br",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-screen",
+               "1", "2560x1600x24", "-br", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -97,11 +101,10 @@ long VmHWMKb(pid_t pid)
 // the look under way when it came had ended.
 class WindowPixels {
 public:
-    explicit WindowPixels(Display* dpy) : dpy_(dpy)
+    WindowPixels(Display* dpy, int screen, int width, int height) : dpy_(dpy)
     {
-        const int screen = DefaultScreen(dpy);
         image_ = XShmCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen),
-                                 ZPixmap, nullptr, &shm_, WindowWidth, WindowHeight);
+                                 ZPixmap, nullptr, &shm_, width, height);
         if (!image_ || image_->bits_per_pixel != 32)
             Fail("the X server's pixels are not 32-bit");
         shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(image_->height),
@@ -188,7 +191,14 @@ bool NextEvent(Display* dpy, XEvent& e, Clock::time_point deadline)
     return true;
 }
 
-Sample RunOnce(Display* dpy, WindowPixels& pixels, const std::string& display, const char* program)
+// One program as started: at which scale, on which screen.
+struct Program {
+    const char* path;
+    int scale; // 1 or 2; also the screen's number minus one
+};
+
+Sample RunOnce(Display* dpy, WindowPixels& pixels, const std::string& display,
+               const Program& program)
 {
     while (XPending(dpy)) {
         XEvent stale;
@@ -197,12 +207,17 @@ Sample RunOnce(Display* dpy, WindowPixels& pixels, const std::string& display, c
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
+        const std::string screen = display + "." + std::to_string(program.scale - 1);
+        setenv("DISPLAY", screen.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (program.scale == 1)
+            unsetenv("QT_SCALE_FACTOR");
+        else
+            setenv("QT_SCALE_FACTOR", std::to_string(program.scale).c_str(), 1);
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
         dup2(quiet, 2);
-        execl(program, program, static_cast<char*>(nullptr));
+        execl(program.path, program.path, static_cast<char*>(nullptr));
         _exit(127);
     }
     const Clock::time_point deadline = start + std::chrono::seconds(20);
@@ -214,8 +229,8 @@ Sample RunOnce(Display* dpy, WindowPixels& pixels, const std::string& display, c
         if (e.type != MapNotify)
             continue;
         XWindowAttributes a;
-        if (XGetWindowAttributes(dpy, e.xmap.window, &a) && a.width == WindowWidth
-            && a.height == WindowHeight)
+        if (XGetWindowAttributes(dpy, e.xmap.window, &a) && a.width == WindowWidth * program.scale
+            && a.height == WindowHeight * program.scale)
             shown = e.xmap.window;
     }
     // What was drawn before the damage object existed shows in the first look.
@@ -259,31 +274,39 @@ int main(int argc, char** argv)
         runs = std::max(1, std::atoi(argv[arg + 1]));
         arg += 2;
     }
-    constexpr int Programs = 3;
-    if (argc - arg != Programs)
+    if (argc - arg != 3)
         Fail("usage: startup_harness [--runs N] GAME BARE MINIMAL");
-    const char* programs[Programs] = {argv[arg], argv[arg + 1], argv[arg + 2]};
+    enum { Game, Bare, Minimal, Game2, Minimal2, Programs };
+    const Program programs[Programs] = {
+        {argv[arg], 1}, {argv[arg + 1], 1}, {argv[arg + 2], 1}, {argv[arg], 2}, {argv[arg + 2], 2}};
 
     std::string display;
     const pid_t xvfb = StartXvfb(display);
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy)
         Fail("cannot open the Xvfb display");
+    if (ScreenCount(dpy) < 2)
+        Fail("Xvfb made only one screen");
     int damageError = 0;
     if (!XDamageQueryExtension(dpy, &damageEvent, &damageError))
         Fail("the X server has no damage extension");
     if (!XShmQueryExtension(dpy))
         Fail("the X server has no shared memory extension");
     XSetErrorHandler(IgnoreXErrors);
-    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    for (int screen = 0; screen < 2; ++screen)
+        XSelectInput(dpy, RootWindow(dpy, screen), SubstructureNotifyMask);
     XSync(dpy, False);
 
     std::vector<double> ms[Programs], peakMb[Programs], faults[Programs];
-    auto pixels = std::make_unique<WindowPixels>(dpy);
+    std::unique_ptr<WindowPixels> pixels[2];
+    for (int scale = 1; scale <= 2; ++scale)
+        pixels[scale - 1] = std::make_unique<WindowPixels>(dpy, scale - 1, WindowWidth * scale,
+                                                           WindowHeight * scale);
     for (int round = -1; round < runs; ++round) { // round -1 warms the caches
         for (int k = 0; k < Programs; ++k) {
             const int which = (k + round + 1) % Programs; // each goes first in turn
-            const Sample s = RunOnce(dpy, *pixels, display, programs[which]);
+            const Program& p = programs[which];
+            const Sample s = RunOnce(dpy, *pixels[p.scale - 1], display, p);
             if (round >= 0) {
                 ms[which].push_back(s.ms);
                 peakMb[which].push_back(s.peakKb / 1024.0);
@@ -291,7 +314,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    pixels.reset(); // before the display it lives on
+    for (auto& p : pixels)
+        p.reset(); // before the display they live on
     XCloseDisplay(dpy);
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
@@ -305,15 +329,28 @@ int main(int argc, char** argv)
     std::printf("%-26s %10s %10s %10s %12s %12s\n", "start-up (medians)", "game", "bare", "minimal",
                 "game/bare", "game/minimal");
     std::printf("%-26s %7.1f ms %7.1f ms %7.1f ms %11.2fx %11.2fx  (target 1.25x of minimal)%s\n",
-                "first frame of the window", t[0], t[1], t[2], t[0] / t[1], t[0] / t[2],
-                t[0] / t[2] <= 1.25 ? "" : "  MISSED");
-    std::printf("%-26s %10.0f %10.0f %10.0f %+12.0f %+12.0f\n", "minor faults to it", f[0], f[1],
-                f[2], f[0] - f[1], f[0] - f[2]);
+                "first frame of the window", t[Game], t[Bare], t[Minimal], t[Game] / t[Bare],
+                t[Game] / t[Minimal], t[Game] / t[Minimal] <= 1.25 ? "" : "  MISSED");
+    std::printf("%-26s %10.0f %10.0f %10.0f %+12.0f %+12.0f\n", "minor faults to it", f[Game],
+                f[Bare], f[Minimal], f[Game] - f[Bare], f[Game] - f[Minimal]);
     std::printf(
         "%-26s %7.1f MB %7.1f MB %7.1f MB %+9.1f MB %+9.1f MB  (target +12 MB of minimal)%s\n",
-        "peak resident memory", m[0], m[1], m[2], m[0] - m[1], m[0] - m[2],
-        m[0] - m[2] <= 12.0 ? "" : "  MISSED");
-    std::printf("(%d runs each; game = %s, bare = %s, minimal = %s)\n", runs, programs[0],
-                programs[1], programs[2]);
+        "peak resident memory", m[Game], m[Bare], m[Minimal], m[Game] - m[Bare],
+        m[Game] - m[Minimal], m[Game] - m[Minimal] <= 12.0 ? "" : "  MISSED");
+
+    std::printf("\n%-26s %10s %10s %10s %12s %12s\n", "at scale 2 (medians)", "game", "", "minimal",
+                "", "game/minimal");
+    std::printf("%-26s %7.1f ms %10s %7.1f ms %12s %11.2fx  (target 1.15x of minimal)%s\n",
+                "first frame of the window", t[Game2], "", t[Minimal2], "", t[Game2] / t[Minimal2],
+                t[Game2] / t[Minimal2] <= 1.15 ? "" : "  MISSED");
+    std::printf("%-26s %10.0f %10s %10.0f %12s %+12.0f\n", "minor faults to it", f[Game2], "",
+                f[Minimal2], "", f[Game2] - f[Minimal2]);
+    std::printf("%-26s %7.1f MB %10s %7.1f MB %12s %+9.1f MB  (target +16 MB of minimal)%s\n",
+                "peak resident memory", m[Game2], "", m[Minimal2], "", m[Game2] - m[Minimal2],
+                m[Game2] - m[Minimal2] <= 16.0 ? "" : "  MISSED");
+    std::printf(
+        "(%d runs each; game = %s, bare = %s, minimal = %s; scale 2 = QT_SCALE_FACTOR=2 on a "
+        "2560 x 1600 screen)\n",
+        runs, programs[Game].path, programs[Bare].path, programs[Minimal].path);
     return 0;
 }
