@@ -347,7 +347,7 @@ TApplication::TApplication(int& argc, char** argv, const char* desktopEntry) : T
     // about 570 page faults a game, which keep the bench rows NewGame/N3/
     // 4096x4096 8-bit/scaled and RLE8/scaled (runs) from their targets.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     // The game reads no command line; Qt gets only the program name.
     (void)argc;
     // Wayland desktops find a window's launcher and icon by this name.
