@@ -62,6 +62,8 @@ public:
             std::uint32_t left, right;
         };
         const Span& SpanOf(int o) const { return spans_[std::size_t(o)]; }
+        // Shrinking: the most whole source pixels in one output pixel.
+        int WidestSpan() const { return widest_; }
         // Growing: output o is (Total() - Fraction(o)) x Near(o) +
         // Fraction(o) x Far(o).
         int Near(int o) const { return near_[std::size_t(o)]; }
@@ -75,6 +77,7 @@ public:
         std::vector<int> near_;
         std::vector<std::uint32_t> fraction_;
         std::vector<Span> spans_;
+        int widest_ = 0;
     };
 
 private:
@@ -87,6 +90,8 @@ private:
     void SumAcrossBy(Pixel pixel);
     // One source row summed across.
     void SumAcross(const std::uint32_t* row);
+    // The rows held as four 16-bit lanes a pixel, summed across.
+    void SumHeldAcross();
     // Adds this row's sums across into the output rows they meet.
     void SumDown(int y);
     // Adds weight x the sums across of `rows` source rows into output row
