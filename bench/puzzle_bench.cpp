@@ -722,6 +722,20 @@ std::vector<NewGameCase> Scale2Cases()
     return cases;
 }
 
+// Registers the new-game cases and the drag steps (N = 3, 9), runs what the
+// options select, and gives their medians.
+Medians RunCases(const std::vector<NewGameCase>& cases)
+{
+    for (const NewGameCase& c : cases)
+        RegisterNewGame(c);
+    for (const int n : {3, 9})
+        RegisterDrag(n);
+    MedianCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.medians;
+}
+
 // --medians-to FILE, in the child at scale 2: runs its cases and writes their
 // medians to FILE, one "name<TAB>ms<TAB>faults" a line.
 int Scale2Child(const char* file)
@@ -730,15 +744,9 @@ int Scale2Child(const char* file)
         std::fprintf(stderr, "the window's device pixel ratio is %g, not 2\n", Ratio);
         return 1;
     }
-    for (const NewGameCase& c : Scale2Cases())
-        RegisterNewGame(c);
-    for (const int n : {3, 9})
-        RegisterDrag(n);
-    MedianCollector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const Medians medians = RunCases(Scale2Cases());
     std::ofstream out(file);
-    for (const auto& [name, median] : reporter.medians)
+    for (const auto& [name, median] : medians)
         out << name << '\t' << median.ms << '\t' << median.faults << '\n';
     return out ? 0 : 1;
 }
@@ -846,16 +854,7 @@ int main(int argc, char** argv)
     for (const Picture& p : bench.large)
         for (const bool autoScale : {true, false})
             cases.push_back({3, &p, autoScale});
-    for (const NewGameCase& c : cases)
-        RegisterNewGame(c);
-    for (const int n : {3, 9})
-        RegisterDrag(n);
-
-    MedianCollector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const Medians& m = reporter.medians;
+    const Medians m = RunCases(cases);
     PrintHeader("case");
     NewGameRows(m, cases);
     for (const int n : {3, 9})

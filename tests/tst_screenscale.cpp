@@ -72,6 +72,21 @@ class TestScreenScale : public GameFixture {
         form->Widget()->move(x + 20, 20);
         return QTest::qWaitFor([&] { return form->Widget()->devicePixelRatioF() == ratio; });
     }
+    // A second screen at x = 1000, 2000 x 2000, of dpi (96 at a scale of 1).
+    void AddScreen(int dpi)
+    {
+        QJsonObject config = original;
+        QJsonArray screens = config[QLatin1String("screens")].toArray();
+        QJsonObject second = screens[0].toObject();
+        second[QLatin1String("name")] = QStringLiteral("second");
+        second[QLatin1String("x")] = 1000;
+        second[QLatin1String("width")] = 2000;
+        second[QLatin1String("height")] = 2000;
+        second[QLatin1String("logicalDpi")] = dpi;
+        screens.append(second);
+        config[QLatin1String("screens")] = screens;
+        Configure(config);
+    }
     QImage Square(qreal ratio) const
     {
         const int side = qRound(board::SquareSize * ratio);
@@ -117,17 +132,7 @@ private slots:
         const Board before = Board::Of(f);
         QCOMPARE(BoardFault(f, Square(1.0)), QString());
 
-        QJsonObject config = original;
-        QJsonArray screens = config[QLatin1String("screens")].toArray();
-        QJsonObject second = screens[0].toObject();
-        second[QLatin1String("name")] = QStringLiteral("second");
-        second[QLatin1String("x")] = 1000;
-        second[QLatin1String("width")] = 2000;
-        second[QLatin1String("height")] = 2000;
-        second[QLatin1String("logicalDpi")] = dpi;
-        screens.append(second);
-        config[QLatin1String("screens")] = screens;
-        Configure(config);
+        AddScreen(dpi);
 
         QVERIFY(MoveTo(1000, ratio));
         QCOMPARE(Board::Of(f), before);
@@ -150,15 +155,7 @@ private slots:
         const Board before = Board::Of(f);
         const QString gone = picture + QStringLiteral(".kept");
         QVERIFY(QFile::rename(picture, gone));
-        QJsonObject config = original;
-        QJsonArray screens = config[QLatin1String("screens")].toArray();
-        QJsonObject second = screens[0].toObject();
-        second[QLatin1String("name")] = QStringLiteral("second");
-        second[QLatin1String("x")] = 1000;
-        second[QLatin1String("logicalDpi")] = 192;
-        screens.append(second);
-        config[QLatin1String("screens")] = screens;
-        Configure(config);
+        AddScreen(192);
         QVERIFY(MoveTo(1000, 2.0));
         QVERIFY(QFile::rename(gone, picture));
         QCOMPARE(Board::Of(f), before);

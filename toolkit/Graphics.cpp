@@ -117,7 +117,7 @@ void TCanvas::Put(const QImage& image, const QPoint& at)
     if (covers && !image.hasAlphaChannel()) {
         // Taken as it is: a new game's square is not copied (bench row
         // NewGame/N9/built-in at scale 2).
-        owner_.Pixels(true) = image;
+        owner_.Take(image);
         owner_.Changed();
         return;
     }
@@ -178,11 +178,10 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& sr
     const QRect src = DeviceRect(inside, from.PixelRatio());
     if (Covers(to) && !from.file_ && from.PixelRatio() == ratio) {
         // A whole bitmap cut from pixels in memory: a tile.
-        QImage pixels = from.cutout_ || from.unwritten_ ? from.Image() : from.image_;
         owner_.Remake(ratio);
+        owner_.cutout_ =
+            std::make_unique<TBitmap::Cutout>(TBitmap::Cutout {from.Image(), src.topLeft(), {}});
         owner_.unwritten_ = false;
-        owner_.cutout_ = std::make_unique<TBitmap::Cutout>(
-            TBitmap::Cutout {std::move(pixels), src.topLeft(), {}});
         owner_.Changed();
         return;
     }
@@ -193,7 +192,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& sr
     if (from.PixelRatio() != ratio)
         cut = Rescaled(cut, target.size());
     Prepare(to, ratio, !cut.hasAlphaChannel());
-    Put(cut, DeviceRect(to, owner_.ratio_).topLeft());
+    Put(cut, target.topLeft());
 }
 
 TColor TCanvas::Pixels(int x, int y) const
@@ -227,7 +226,7 @@ QSize TBitmap::DeviceSize() const
 QImage TBitmap::Image() const
 {
     if (unwritten_) {
-        QImage white(image_.size(), image_.format());
+        QImage white(DeviceSize(), QImage::Format_RGB32);
         white.fill(Qt::white);
         return white;
     }
@@ -257,7 +256,7 @@ QImage TBitmap::Cut(const QRect& rect) const
 {
     if (file_)
         return file_->Cut(rect);
-    const QImage pixels = unwritten_ || cutout_ ? Image() : image_;
+    const QImage pixels = Image();
     return pixels.copy(rect.intersected(pixels.rect()));
 }
 
@@ -267,6 +266,10 @@ void TBitmap::Paint(QPainter& p, const QRect& target) const
         return;
     if (cutout_) {
         PaintCutout(p, target);
+        return;
+    }
+    if (unwritten_) {
+        p.fillRect(target, Qt::white);
         return;
     }
     const QImage pixels = Image();
@@ -307,7 +310,7 @@ void TBitmap::PaintCutout(QPainter& p, const QRect& target) const
     }
 }
 
-QImage& TBitmap::Pixels(bool covered)
+QImage& TBitmap::Pixels()
 {
     if (file_) {
         image_ = file_->Whole();
@@ -319,10 +322,20 @@ QImage& TBitmap::Pixels(bool covered)
         image_ = Image();
         cutout_.reset();
     }
-    if (unwritten_ && !covered)
+    if (unwritten_) {
+        image_ = QImage(DeviceSize(), QImage::Format_RGB32);
         image_.fill(Qt::white);
+    }
     unwritten_ = false;
     return image_;
+}
+
+void TBitmap::Take(const QImage& pixels)
+{
+    file_.reset();
+    cutout_.reset();
+    unwritten_ = false;
+    image_ = pixels;
 }
 
 void TBitmap::Remake(qreal ratio)
@@ -333,9 +346,7 @@ void TBitmap::Remake(qreal ratio)
     cutout_.reset();
     ratio_ = ratio;
     image_ = QImage();
-    if (!size_.isEmpty())
-        image_ = QImage(DeviceSize(), QImage::Format_RGB32);
-    unwritten_ = !image_.isNull();
+    unwritten_ = !size_.isEmpty();
 }
 
 void TBitmap::Changed()

@@ -138,11 +138,13 @@ public:
 
 private:
     friend class TCanvas; // draws on Pixels()
-    // The pixels to draw on: a loaded file is read whole first, a cut made
-    // into pixels, and the white written unless the drawing covers every
-    // pixel with its own.
-    QImage& Pixels(bool covered = false);
-    // Made anew, white, at ratio.
+    // The pixels to draw on: a loaded file is read whole first, a cut-out
+    // made into pixels, the white of SetSize written.
+    QImage& Pixels();
+    // Pixels that cover the whole bitmap at its resolution, taken as they
+    // are (shared, not copied).
+    void Take(const QImage& pixels);
+    // Made anew, white (not yet written), at ratio.
     void Remake(qreal ratio);
     QSize DeviceSize() const;
     void Changed();
@@ -165,8 +167,9 @@ private:
     // yet (image_ then null).
     QImage image_;
     std::unique_ptr<Cutout> cutout_;
-    // The white of SetSize, not yet written: a new game's square and tiles
-    // are drawn over it whole (bench row NewGame/N3/4096x4096 8-bit/scaled).
+    // The white of SetSize, neither written nor allocated (image_ null): a
+    // new game's square and tiles are drawn over it whole (bench row
+    // NewGame/N3/4096x4096 8-bit/scaled).
     bool unwritten_ = false;
     std::unique_ptr<BitmapFile> file_;
     TCanvas canvas_;
