@@ -1,11 +1,11 @@
 // The board's methods of the window: each applies what the rules compute to
 // Tiles and the tile controls.
-#include "board/Board.h"
+#include "rules/Board.h"
 #include "window/TForm1.h"
 
 void TForm1::FindNeighbours()
 {
-    const std::array<int, 4> cells = board::NeighboursOf(BlankIndex, Cuts);
+    const std::array<int, 4> cells = rules::NeighboursOf(BlankIndex, Cuts);
     std::copy(cells.begin(), cells.end(), Neighbours.begin());
 }
 
@@ -38,12 +38,12 @@ std::vector<int> TForm1::HomeOfCell() const
 
 void TForm1::ShowTileOrder()
 {
-    Label3->SetCaption(String::fromStdString(board::OrderText(HomeOfCell(), Cuts)));
+    Label3->SetCaption(String::fromStdString(rules::OrderText(HomeOfCell(), Cuts)));
 }
 
 void TForm1::CheckFinished()
 {
-    if (!board::InOrder(HomeOfCell()))
+    if (!rules::InOrder(HomeOfCell()))
         return;
     static_cast<TImage*>(Tiles->GetObject(BlankIndex))->Show();
     Neighbours.fill(-1);

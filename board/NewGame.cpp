@@ -1,16 +1,16 @@
 // Building a new game: the picture fitted into the source square, the
 // preview, the tiles cut from the square, and the deal.
-#include "board/Deal.h"
-#include "board/Geometry.h"
+#include "rules/Deal.h"
+#include "rules/Geometry.h"
 #include "window/TForm1.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-using board::BoardTop;
-using board::PreviewSize;
-using board::SquareSize;
+using rules::BoardTop;
+using rules::PreviewSize;
+using rules::SquareSize;
 
 namespace {
 
@@ -80,7 +80,7 @@ void TForm1::SplitPicture(const String& FileName)
     drawn.reset();
 
     RandSeed(GetTickCount());
-    const board::Deal deal = board::DealBoard(Cuts, Random);
+    const rules::Deal deal = rules::DealBoard(Cuts, Random);
 
     // Cut in home order, so that later tiles lie above earlier ones as
     // always, then placed where the deal puts them.

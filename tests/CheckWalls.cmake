@@ -1,28 +1,46 @@
-# Fails when a source of the game or the entry point includes a Qt header
-# itself instead of going through the toolkit, or when the board's rules
-# include anything but the standard library and each other.
-file(GLOB_RECURSE sources ${ROOT}/window/* ${ROOT}/board/* ${ROOT}/app/*)
-set(offenders "")
-foreach(f IN LISTS sources)
-    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]Q")
-    if(lines)
-        list(APPEND offenders "${f}: ${lines}")
-    endif()
-endforeach()
-if(offenders)
-    message(FATAL_ERROR "Qt used outside the toolkit:\n${offenders}")
-endif()
+# The walls between the rooms, read from the sources' includes:
+# - the game (window/, board/) and the entry point include Qt only through
+#   the toolkit;
+# - the rules (rules/) include only the standard library and each other;
+# - the arrows run one way, rules <- board <- window: window/ includes
+#   nothing of board/ (board/ defines the window's board methods, so it
+#   includes the window's declaration), and no room includes app/.
+function(offending_includes out pattern)
+    set(found "")
+    foreach(f IN LISTS ARGN)
+        file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
+        foreach(line IN LISTS lines)
+            if(line MATCHES "${pattern}")
+                list(APPEND found "${f}: ${line}")
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
 
-file(STRINGS ${RULES} rules)
+file(GLOB_RECURSE game ${ROOT}/window/* ${ROOT}/board/* ${ROOT}/app/* ${ROOT}/rules/*)
+file(GLOB_RECURSE window ${ROOT}/window/*)
+file(GLOB_RECURSE rules ${ROOT}/rules/*.h ${ROOT}/rules/*.cpp)
+file(GLOB_RECURSE rooms ${ROOT}/window/* ${ROOT}/board/* ${ROOT}/rules/* ${ROOT}/toolkit/*)
+
+offending_includes(qt "^[ \t]*#[ \t]*include[ \t]*[<\"]Q" ${game})
+if(qt)
+    message(FATAL_ERROR "Qt used outside the toolkit:\n${qt}")
+endif()
 foreach(f IN LISTS rules)
-    file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include")
+    offending_includes(lines "^" ${f})
     foreach(line IN LISTS lines)
-        if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*(\"board/[^\"]*\"|<[a-z_]+>)")
-            list(APPEND offenders "${f}: ${line}")
+        if(NOT line MATCHES "#[ \t]*include[ \t]*(\"rules/[^\"]*\"|<[a-z_]+>)")
+            list(APPEND beyond "${line}")
         endif()
     endforeach()
 endforeach()
-if(offenders)
-    message(FATAL_ERROR "The board's rules reach beyond the standard library:\n${offenders}")
+if(beyond)
+    message(FATAL_ERROR "The rules reach beyond the standard library:\n${beyond}")
 endif()
-message(STATUS "game sources include Qt only through the toolkit; the rules only the standard library")
+offending_includes(back "\"board/" ${window})
+offending_includes(app "\"app/" ${rooms})
+if(back OR app)
+    message(FATAL_ERROR "An include against the arrows rules <- board <- window <- app:\n${back}\n${app}")
+endif()
+message(STATUS "Qt only through the toolkit; the rules only the standard library; rules <- board <- window")

@@ -1,7 +1,7 @@
 // Loading picture files: what decodes, and how every kind of bad file fails.
 #include "tests/support/TestSupport.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 #include "window/BuiltInPictures.h"
 
 #include "toolkit/BitmapFile.h"
@@ -308,7 +308,7 @@ private slots:
         const QDir bin(QCoreApplication::applicationDirPath());
         for (const char* name : BuiltInPictures) {
             const QImage image = LoadBitmapFile(bin.filePath(QString::fromUtf8(name)));
-            QVERIFY2(std::min(image.width(), image.height()) >= 2 * board::SquareSize, name);
+            QVERIFY2(std::min(image.width(), image.height()) >= 2 * rules::SquareSize, name);
         }
     }
 };

@@ -6,7 +6,7 @@
 #include "tests/support/GameFixture.h"
 #include "tests/support/ScreenPixels.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 #include "toolkit/BitmapFile.h"
 #include "toolkit/PictureDialog.h"
 
@@ -22,9 +22,9 @@ int CutsIndex(int n) { return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3; }
 // 1 the bottom right.
 QPoint Inside(TForm1& f, int cell, int dx, int dy)
 {
-    const int n = I::Cuts(f), side = board::TileSide(n);
+    const int n = I::Cuts(f), side = rules::TileSide(n);
     return QPoint(cell % n * side + (dx ? side - 2 : 1),
-                  board::BoardTop + cell / n * side + (dy ? side - 2 : 1));
+                  rules::BoardTop + cell / n * side + (dy ? side - 2 : 1));
 }
 
 } // namespace
@@ -61,7 +61,7 @@ private slots:
             QCOMPARE(I::PictureFile(F()), path);
         }
         NewGame(CutsIndex(n));
-        const int side = qRound(board::SquareSize * form->Widget()->devicePixelRatioF());
+        const int side = qRound(rules::SquareSize * form->Widget()->devicePixelRatioF());
         const QImage square = BitmapFile(path).Fit(side, side);
         QCOMPARE(BoardFault(F(), square), QString());
 
@@ -117,11 +117,11 @@ private slots:
         QCOMPARE(I::PictureFile(F()), path);
 
         const QImage square = F().Image1->Picture()->Bitmap()->Image();
-        const int side = qRound(board::SquareSize * form->Widget()->devicePixelRatioF());
+        const int side = qRound(rules::SquareSize * form->Widget()->devicePixelRatioF());
         QCOMPARE(square.size(), QSize(side, side));
-        const QImage shrunk = AreaMean(square, board::SquareSize, board::SquareSize);
-        for (int y = 0; y < board::SquareSize; y += 7)
-            for (int x = 0; x < board::SquareSize; x += 7) {
+        const QImage shrunk = AreaMean(square, rules::SquareSize, rules::SquareSize);
+        for (int y = 0; y < rules::SquareSize; y += 7)
+            for (int x = 0; x < rules::SquareSize; x += 7) {
                 const QRgb got = shrunk.pixel(x, y), want = pixel(x, y);
                 QVERIFY2(qAbs(qRed(got) - qRed(want)) <= 2 && qAbs(qGreen(got) - qGreen(want)) <= 2
                              && qAbs(qBlue(got) - qBlue(want)) <= 2,

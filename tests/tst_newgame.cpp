@@ -2,7 +2,7 @@
 // their places, and pictures that fail to load.
 #include "tests/support/GameFixture.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 
 #include <QBuffer>
 
@@ -97,13 +97,13 @@ private slots:
         for (int cell = 0; cell < n * n; ++cell) {
             TControl* tile = I::Tile(f, cell);
             QCOMPARE(QRect(tile->Left(), tile->Top(), tile->Width(), tile->Height()),
-                     QRect(cell % n * size, board::BoardTop + cell / n * size, size, size));
+                     QRect(cell % n * size, rules::BoardTop + cell / n * size, size, size));
             QCOMPARE(tile->Visible(), cell != blank);
             right = std::max(right, tile->Left() + tile->Width());
             bottom = std::max(bottom, tile->Top() + tile->Height());
         }
         QCOMPARE(right, n * size); // the square less the strip on no tile
-        QCOMPARE(bottom, board::BoardTop + n * size);
+        QCOMPARE(bottom, rules::BoardTop + n * size);
         std::sort(labels.begin(), labels.end(),
                   [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
         for (int i = 0; i < n * n; ++i)
@@ -145,9 +145,9 @@ private slots:
                 }
         }
         const QImage preview = f.Image2->Picture()->Graphic()->Image();
-        QCOMPARE(preview.size(), QSize(board::PreviewSize, board::PreviewSize));
+        QCOMPARE(preview.size(), QSize(rules::PreviewSize, rules::PreviewSize));
         QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
-                 AreaMean(square->Image(), board::PreviewSize, board::PreviewSize));
+                 AreaMean(square->Image(), rules::PreviewSize, rules::PreviewSize));
     }
 
     void autoScaleFitsOrCrops()

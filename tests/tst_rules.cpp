@@ -1,8 +1,8 @@
 // The board's rules with no window: neighbours of the blank, the order text,
 // the finished board, and deals that sliding can always win.
-#include "board/Board.h"
-#include "board/Deal.h"
-#include "board/Solvability.h"
+#include "rules/Board.h"
+#include "rules/Deal.h"
+#include "rules/Solvability.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -110,16 +110,16 @@ private slots:
         QFETCH(int, n);
         QFETCH(int, blank);
         QFETCH(QList<int>, expected);
-        const auto found = board::NeighboursOf(blank, n);
+        const auto found = rules::NeighboursOf(blank, n);
         QCOMPARE(QList<int>(found.begin(), found.end()), expected);
     }
 
     void orderTextIsAGridOfTwoCharacterFields()
     {
-        QCOMPARE(board::OrderText(InOrder(3), 3), std::string(" 1  2  3\n 4  5  6\n 7  8  9\n"));
+        QCOMPARE(rules::OrderText(InOrder(3), 3), std::string(" 1  2  3\n 4  5  6\n 7  8  9\n"));
 
         const QStringList lines =
-            QString::fromStdString(board::OrderText(InOrder(9), 9)).split('\n');
+            QString::fromStdString(rules::OrderText(InOrder(9), 9)).split('\n');
         QCOMPARE(lines.size(), 10); // every line ends with a line feed
         QCOMPARE(lines.first(), QStringLiteral(" 1  2  3  4  5  6  7  8  9"));
         QCOMPARE(lines[8], QStringLiteral("73 74 75 76 77 78 79 80 81"));
@@ -129,7 +129,7 @@ private slots:
         homes[0] = 9;  // label 10 to cell 0
         homes[2] = 14; // label 15
         homes[3] = 0;  // label 1
-        QCOMPARE(QString::fromStdString(board::OrderText(homes, 4)).section('\n', 0, 0),
+        QCOMPARE(QString::fromStdString(rules::OrderText(homes, 4)).section('\n', 0, 0),
                  QStringLiteral("10  2 15  1"));
     }
 
@@ -137,12 +137,12 @@ private slots:
     {
         for (int n : {3, 4, 5, 9}) {
             std::vector<int> homes = InOrder(n);
-            QVERIFY(board::InOrder(homes));
+            QVERIFY(rules::InOrder(homes));
             std::swap(homes[0], homes[1]);
-            QVERIFY(!board::InOrder(homes));
+            QVERIFY(!rules::InOrder(homes));
             std::swap(homes[0], homes[1]);
             std::swap(homes[size_t(n * n - 2)], homes[size_t(n * n - 1)]); // the blank out of place
-            QVERIFY(!board::InOrder(homes));
+            QVERIFY(!rules::InOrder(homes));
         }
     }
 
@@ -150,11 +150,11 @@ private slots:
     {
         QCOMPARE(SlideReachable().size(), size_t(181440)); // half of 9!
         for (unsigned seed = 0; seed < 2000; ++seed) {
-            const board::Deal deal = board::DealBoard(3, Draws(seed));
+            const rules::Deal deal = rules::DealBoard(3, Draws(seed));
             QCOMPARE(deal.homeOfCell[size_t(deal.blank)], 8);
             QVERIFY2(SlideReachable().count(Encode(deal.homeOfCell)),
                      "a deal that sliding cannot win");
-            QVERIFY2(!board::InOrder(deal.homeOfCell), "a deal that is already won");
+            QVERIFY2(!rules::InOrder(deal.homeOfCell), "a deal that is already won");
         }
     }
 
@@ -162,24 +162,24 @@ private slots:
     {
         for (int n : {4, 5, 9}) {
             for (unsigned seed = 0; seed < 300; ++seed) {
-                const board::Deal deal = board::DealBoard(n, Draws(seed));
+                const rules::Deal deal = rules::DealBoard(n, Draws(seed));
                 std::vector<int> sorted = deal.homeOfCell;
                 std::sort(sorted.begin(), sorted.end());
                 QCOMPARE(sorted, InOrder(n)); // every tile once
                 QCOMPARE(deal.homeOfCell[size_t(deal.blank)], n * n - 1);
                 QVERIFY(ParityRuleSolvable(deal.homeOfCell, n, deal.blank));
-                QVERIFY(!board::InOrder(deal.homeOfCell));
+                QVERIFY(!rules::InOrder(deal.homeOfCell));
             }
         }
     }
 
     void theSameDrawsDealTheSameBoard()
     {
-        const board::Deal a = board::DealBoard(5, Draws(99));
-        const board::Deal b = board::DealBoard(5, Draws(99));
+        const rules::Deal a = rules::DealBoard(5, Draws(99));
+        const rules::Deal b = rules::DealBoard(5, Draws(99));
         QCOMPARE(a.homeOfCell, b.homeOfCell);
         QCOMPARE(a.blank, b.blank);
-        QVERIFY(board::DealBoard(5, Draws(100)).homeOfCell != a.homeOfCell);
+        QVERIFY(rules::DealBoard(5, Draws(100)).homeOfCell != a.homeOfCell);
     }
 
     void aDealThatComesOutWonIsDealtAgain()
@@ -194,9 +194,9 @@ private slots:
                 return (draw++ % 2 == 0) ? 7 : 8;
             return int(unsigned(calls) * 2654435761u % unsigned(range));
         };
-        const board::Deal deal = board::DealBoard(3, draws);
+        const rules::Deal deal = rules::DealBoard(3, draws);
         QVERIFY(calls > 8 * 9);
-        QVERIFY(!board::InOrder(deal.homeOfCell));
+        QVERIFY(!rules::InOrder(deal.homeOfCell));
     }
 
     void solvabilityAgreesWithTheSearch()

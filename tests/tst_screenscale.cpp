@@ -3,7 +3,7 @@
 #include "tests/support/GameFixture.h"
 #include "tests/support/ScreenPixels.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 #include "toolkit/BitmapFile.h"
 
 #include <QFile>
@@ -89,7 +89,7 @@ class TestScreenScale : public GameFixture {
     }
     QImage Square(qreal ratio) const
     {
-        const int side = qRound(board::SquareSize * ratio);
+        const int side = qRound(rules::SquareSize * ratio);
         return BitmapFile(picture).Fit(side, side);
     }
 
@@ -164,7 +164,7 @@ private slots:
         const QImage shot = f.Widget()->grab().toImage();
         const QImage square = Square(2.0);
         const QPoint centre = CellCentre(f, 0) * 2;
-        const int home = I::Tiles(f).Get(0).toInt() - 1, side = board::TileSide(3);
+        const int home = I::Tiles(f).Get(0).toInt() - 1, side = rules::TileSide(3);
         const QPoint inSquare = QPoint(home % 3 * side + side / 2, home / 3 * side + side / 2) * 2;
         const QRgb got = shot.pixel(centre), want = square.pixel(inSquare);
         QVERIFY2(qAbs(qRed(got) - qRed(want)) < 80 && qAbs(qBlue(got) - qBlue(want)) < 80,

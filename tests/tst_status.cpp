@@ -1,7 +1,7 @@
 // The clock, the order grid and the preview.
 #include "tests/support/GameFixture.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 
 #include <QLocale>
 #include <QWindow>
@@ -226,7 +226,7 @@ private slots:
         const QImage preview = f.Image2->Picture()->Graphic()->Image();
         QVERIFY(preview != oldPreview);
         QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
-                 AreaMean(f.Image1->Canvas()->Image(), board::PreviewSize, board::PreviewSize));
+                 AreaMean(f.Image1->Canvas()->Image(), rules::PreviewSize, rules::PreviewSize));
     }
 };
 

@@ -2,7 +2,7 @@
 // drags and drops, the end of a game, and a long random session.
 #include "tests/support/GameFixture.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 
 #include <QMouseEvent>
 #include <QRandomGenerator>
@@ -13,7 +13,7 @@ using I = TForm1Inspector;
 
 namespace {
 
-int Side(TForm1& f) { return board::TileSide(I::Cuts(f)); }
+int Side(TForm1& f) { return rules::TileSide(I::Cuts(f)); }
 
 // Ordered board with the blank tile moved to `blank`.
 void BlankAt(TForm1& f, int blank)
@@ -367,8 +367,8 @@ private slots:
         auto somewhere = [&] {
             // Mostly over the board, sometimes anywhere below the lists, whose
             // pop-ups would only swallow the session's clicks.
-            return random.bounded(4) ? QPoint(random.bounded(board::SquareSize),
-                                              board::BoardTop + random.bounded(board::SquareSize))
+            return random.bounded(4) ? QPoint(random.bounded(rules::SquareSize),
+                                              rules::BoardTop + random.bounded(rules::SquareSize))
                                      : QPoint(random.bounded(776), random.bounded(56, 591));
         };
         for (int step = 0; step < 3000; ++step) {
@@ -429,7 +429,7 @@ private:
         TForm1& f = F();
         const QString where = QStringLiteral("after step %1").arg(step);
         const GameSnapshot s = GameSnapshot::Of(f);
-        const int n = s.cuts, side = board::TileSide(n);
+        const int n = s.cuts, side = rules::TileSide(n);
         QStringList sorted = s.labels;
         std::sort(sorted.begin(), sorted.end(),
                   [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
@@ -437,7 +437,7 @@ private:
             QVERIFY2(sorted[i] == QString::number(i + 1), qPrintable(where));
         for (int c = 0; c < n * n; ++c) {
             QVERIFY2(s.places[size_t(c)]
-                         == QRect(c % n * side, board::BoardTop + c / n * side, side, side),
+                         == QRect(c % n * side, rules::BoardTop + c / n * side, side, side),
                      qPrintable(where));
             const bool hidden = c == s.blank && !f.CheckBox3->Checked() && !I::Finished(f);
             QVERIFY2(s.visible[size_t(c)] == !hidden, qPrintable(where));

@@ -1,7 +1,7 @@
 // The window's construction from its layout, with its first game.
 #include "window/TForm1.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 #include "toolkit/Layout.h"
 
 TForm1* Form1 = nullptr;
@@ -35,9 +35,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
 
     Tiles = std::make_unique<TStringList>();
 
-    Image1->SetWidth(board::SquareSize);
-    Image1->SetHeight(board::SquareSize);
-    Image1->SetTop(board::BoardTop);
+    Image1->SetWidth(rules::SquareSize);
+    Image1->SetHeight(rules::SquareSize);
+    Image1->SetTop(rules::BoardTop);
     Image1->SetLeft(0);
     Image1->Hide();
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 // The one window of the game. The board's state lives here beside the
-// controls; its rules are plain code in board/ (Board.h, Deal.h), which the
+// controls; its rules are plain code in rules/ (Board.h, Deal.h), which the
 // board's methods here apply to the tiles; window/ holds the handlers.
 class TForm1 : public TForm {
 public: // components of the layout, stored by name when it is read

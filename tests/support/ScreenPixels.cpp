@@ -1,6 +1,6 @@
 #include "tests/support/ScreenPixels.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 #include "tests/support/TestSupport.h"
 
 #include <QWidget>
@@ -44,7 +44,7 @@ QString BoardFault(TForm1& f, const QImage& square)
     using I = TForm1Inspector;
     const QImage shot = f.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = shot.devicePixelRatio();
-    const int n = I::Cuts(f), side = board::TileSide(n);
+    const int n = I::Cuts(f), side = rules::TileSide(n);
     const int frame = std::max(1, qRound(ratio));
     const QRgb silver = qRgb(0xC0, 0xC0, 0xC0);
     for (int cell = 0; cell < n * n; ++cell) {
@@ -75,7 +75,7 @@ QString BoardFault(TForm1& f, const QImage& square)
     }
     const TImage* preview = f.Image2;
     const QRect place = OnDevice(
-        QRect(preview->Left(), preview->Top(), board::PreviewSize, board::PreviewSize), ratio);
+        QRect(preview->Left(), preview->Top(), rules::PreviewSize, rules::PreviewSize), ratio);
     const QImage fitted = AreaMean(square, place.width(), place.height());
     for (int y = 0; y < place.height(); ++y)
         for (int x = 0; x < place.width(); ++x)

@@ -1,6 +1,6 @@
 #include "tests/support/TestSupport.h"
 
-#include "board/Geometry.h"
+#include "rules/Geometry.h"
 #include "window/BuiltInPictures.h"
 
 #include <QDir>
@@ -150,8 +150,8 @@ GameFolder::~GameFolder() { Application->SetExeName(QString()); }
 
 QPoint CellCentre(TForm1& f, int cell)
 {
-    const int n = TForm1Inspector::Cuts(f), side = board::TileSide(n);
-    return QPoint(cell % n * side + side / 2, board::BoardTop + cell / n * side + side / 2);
+    const int n = TForm1Inspector::Cuts(f), side = rules::TileSide(n);
+    return QPoint(cell % n * side + side / 2, rules::BoardTop + cell / n * side + side / 2);
 }
 
 QString GameFolder::picture(int level) const

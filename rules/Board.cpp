@@ -1,7 +1,7 @@
 // The board's rules: neighbours, the order text, the finished test.
-#include "board/Board.h"
+#include "rules/Board.h"
 
-namespace board {
+namespace rules {
 
 std::array<int, 4> NeighboursOf(int cell, int n)
 {
@@ -32,4 +32,4 @@ bool InOrder(const std::vector<int>& homeOfCell)
     return true;
 }
 
-} // namespace board
+} // namespace rules

@@ -1,5 +1,5 @@
 // Whether sliding can win a position, by the parity of its permutation.
-#include "board/Solvability.h"
+#include "rules/Solvability.h"
 
 #include <cstdlib>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace board {
+namespace rules {
 
 constexpr int NoCell = -1;
 
@@ -22,4 +22,4 @@ std::string OrderText(const std::vector<int>& homeOfCell, int n);
 // Every tile in its home cell.
 bool InOrder(const std::vector<int>& homeOfCell);
 
-} // namespace board
+} // namespace rules

@@ -4,7 +4,7 @@
 // Where the game's pictures lie, in the window's own pixels: the square the
 // picture is fitted into, which is also the board, below the two lists at
 // the top; and the preview beside it.
-namespace board {
+namespace rules {
 
 constexpr int SquareSize = 512;
 constexpr int BoardTop = 50;
@@ -14,4 +14,4 @@ constexpr int PreviewSize = 200;
 // lies under no tile.
 constexpr int TileSide(int n) { return SquareSize / n; }
 
-} // namespace board
+} // namespace rules

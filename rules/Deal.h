@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-namespace board {
+namespace rules {
 
 struct Deal {
     std::vector<int> homeOfCell; // the home cell of the tile in each cell
@@ -15,4 +15,4 @@ struct Deal {
 // same draws give the same board.
 Deal DealBoard(int n, const std::function<int(int range)>& random);
 
-} // namespace board
+} // namespace rules

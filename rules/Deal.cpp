@@ -1,12 +1,12 @@
 // The deal of a new game's board.
-#include "board/Deal.h"
+#include "rules/Deal.h"
 
-#include "board/Board.h"
-#include "board/Solvability.h"
+#include "rules/Board.h"
+#include "rules/Solvability.h"
 
 #include <utility>
 
-namespace board {
+namespace rules {
 
 Deal DealBoard(int n, const std::function<int(int)>& random)
 {
@@ -43,4 +43,4 @@ Deal DealBoard(int n, const std::function<int(int)>& random)
     return deal;
 }
 
-} // namespace board
+} // namespace rules
