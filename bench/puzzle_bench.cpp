@@ -299,12 +299,11 @@ void ClockFloorWork(int second, int width, int height)
 
 // ---- Figures: the game, driven through the window's own events ----
 
-int ItemOfCuts(int n) { return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3; }
 
 // What the event loop draws next: the updates the step left pending.
 void Draw() { QCoreApplication::sendPostedEvents(); }
 
-void NewGame(int n) { ChooseWithKeyboard(B->form->ComboBox1, ItemOfCuts(n)); }
+void NewGame(int n) { ChooseWithKeyboard(B->form->ComboBox1, CutsItem(n)); }
 
 // The board as the case wants it: its picture, scaling and size.
 void Prepare(const QString& picture, bool autoScale, int n)
@@ -312,7 +311,7 @@ void Prepare(const QString& picture, bool autoScale, int n)
     B->form->CheckBox4->SetChecked(autoScale);
     if (B->current != picture) {
         B->ui.fileAnswers.push_back(picture);
-        ChooseWithKeyboard(B->form->ComboBox2, 3);
+        ChooseWithKeyboard(B->form->ComboBox2, OwnFileItem);
         B->current = picture;
         if (!B->ui.errors.empty() || TForm1Inspector::PictureFile(*B->form) != picture) {
             std::fprintf(stderr, "the game refused %s\n", qPrintable(picture));

@@ -306,9 +306,9 @@ private slots:
     void builtInPicturesLoad()
     {
         const QDir bin(QCoreApplication::applicationDirPath());
-        for (const char* name : BuiltInPictures) {
-            const QImage image = LoadBitmapFile(bin.filePath(QString::fromUtf8(name)));
-            QVERIFY2(std::min(image.width(), image.height()) >= 2 * rules::SquareSize, name);
+        for (const TBuiltInPicture& picture : BuiltInPictures) {
+            const QImage image = LoadBitmapFile(bin.filePath(QString::fromUtf8(picture.file)));
+            QVERIFY2(std::min(image.width(), image.height()) >= 2 * rules::SquareSize, picture.file);
         }
     }
 };

@@ -6,7 +6,6 @@ using I = TForm1Inspector;
 
 namespace {
 
-int CutsIndex(int n) { return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3; }
 
 } // namespace
 
@@ -16,7 +15,7 @@ class TestBoard : public GameFixture {
     TForm1& Game(int n)
     {
         if (I::Cuts(*form) != n)
-            NewGame(CutsIndex(n));
+            NewGame(n);
         return *form;
     }
 
@@ -118,7 +117,7 @@ private slots:
         for (int n : {3, 4, 9}) {
             for (int game = 0; game < 30; ++game) {
                 TForm1& f = Game(n);
-                ChooseWithKeyboard(f.ComboBox1, CutsIndex(n)); // a fresh deal
+                ChooseWithKeyboard(f.ComboBox1, CutsItem(n)); // a fresh deal
                 const QStringList labels = I::Labels(f);
                 QCOMPARE(labels[I::BlankIndex(f)], QString::number(n * n));
                 QVERIFY(!I::Tile(f, I::BlankIndex(f))->Visible());

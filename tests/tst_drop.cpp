@@ -122,7 +122,7 @@ class TestDrop : public GameFixture {
     {
         ui.errors.clear();
         ui.fileAnswers.push_back(path);
-        ChooseWithKeyboard(F().ComboBox2, 3);
+        ChooseWithKeyboard(F().ComboBox2, OwnFileItem);
         return ui.errors;
     }
 
@@ -146,7 +146,7 @@ private slots:
         QCoreApplication::processEvents(); // what a failed row left behind
         SetFreeMove(false);
         // Not the first of either list, so that a list left alone is seen.
-        ChooseWithKeyboard(F().ComboBox1, 1);
+        ChooseWithKeyboard(F().ComboBox1, CutsItem(4));
         ChooseWithKeyboard(F().ComboBox2, 1);
         QCOMPARE(I::LastLevel(F()), 1);
         F().OpenPictureDialog1->FileName.clear();
@@ -236,7 +236,7 @@ private slots:
             QVERIFY(after.square != before.square);
             // Cut again with another size: the dropped picture, as the
             // dialog's file would be.
-            ChooseWithKeyboard(f.ComboBox1, 0);
+            ChooseWithKeyboard(f.ComboBox1, CutsItem(3));
             QCOMPARE(I::PictureFile(f), file);
             QCOMPARE(I::Cuts(f), 3);
         } else {
@@ -335,7 +335,7 @@ private slots:
             } else {
                 if (busy == "late")
                     QCOMPARE(DragOnto(window, tile, *data), Taken);
-                ChooseWithKeyboard(f.ComboBox2, 3); // the dialog opens and is cancelled
+                ChooseWithKeyboard(f.ComboBox2, OwnFileItem); // the dialog opens and is cancelled
             }
             SetModalUI(&ui);
         }

@@ -16,7 +16,6 @@ using I = TForm1Inspector;
 
 namespace {
 
-int CutsIndex(int n) { return n == 3 ? 0 : n == 4 ? 1 : n == 5 ? 2 : 3; }
 
 // A point one pixel inside a corner of a cell: dx, dy of 0 the top left,
 // 1 the bottom right.
@@ -57,10 +56,10 @@ private slots:
         SetFreeMove(false);
         if (I::PictureFile(F()) != path) {
             ui.fileAnswers.push_back(path);
-            ChooseWithKeyboard(F().ComboBox2, 3);
+            ChooseWithKeyboard(F().ComboBox2, OwnFileItem);
             QCOMPARE(I::PictureFile(F()), path);
         }
-        NewGame(CutsIndex(n));
+        NewGame(n);
         const int side = qRound(rules::SquareSize * form->Widget()->devicePixelRatioF());
         const QImage square = BitmapFile(path).Fit(side, side);
         QCOMPARE(BoardFault(F(), square), QString());
@@ -112,7 +111,7 @@ private slots:
         ClickBox(F().CheckBox4);
         QVERIFY(!F().CheckBox4->Checked());
         ui.fileAnswers.push_back(path);
-        ChooseWithKeyboard(F().ComboBox2, 3);
+        ChooseWithKeyboard(F().ComboBox2, OwnFileItem);
         ClickBox(F().CheckBox4);
         QCOMPARE(I::PictureFile(F()), path);
 
@@ -140,7 +139,7 @@ private slots:
     {
         QFETCH(int, n);
         SetFreeMove(false);
-        NewGame(CutsIndex(n));
+        NewGame(n);
         TForm1& f = F();
         for (int corner = 0; corner < 4; ++corner) {
             const auto neighbours = I::Neighbours(f);
@@ -155,7 +154,7 @@ private slots:
     {
         QFETCH(int, n);
         SetFreeMove(false);
-        NewGame(CutsIndex(n));
+        NewGame(n);
         SetFreeMove(true);
         TForm1& f = F();
         const int from = 0, last = n * n - 1;

@@ -13,7 +13,6 @@ using I = TForm1Inspector;
 
 namespace {
 
-constexpr int kCutsOfItem[] = {3, 4, 5, 9};
 
 } // namespace
 
@@ -23,10 +22,9 @@ class TestLongGame : public GameFixture {
     std::map<int, qsizetype> qtObjects; // by cuts, once every kind of game was seen
 
     // A fresh, unfinished deal of the chosen size, and nothing left of the last one.
-    void CheckNewGame(int cutsItem, const QString& where)
+    void CheckNewGame(int n, const QString& where)
     {
         TForm1& f = F();
-        const int n = kCutsOfItem[cutsItem];
         QVERIFY2(I::Cuts(f) == n, qPrintable(where));
         QVERIFY2(!I::Finished(f), qPrintable(where));
         QStringList labels = I::Labels(f);
@@ -55,20 +53,20 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ShowGame());
-        NewGame(0);
+        NewGame(3);
         fixedComponents = F().ComponentCount() - I::Cuts(F()) * I::Cuts(F());
         QVERIFY(fixedComponents > 0);
         // Once through every size and picture, so that whatever Qt makes on
         // first use is there before anything is counted.
-        for (int item = 0; item < 4; ++item) {
-            NewGame(item);
-            qtObjects[kCutsOfItem[item]] = F().Widget()->findChildren<QObject*>().size();
+        for (int n : CutsChoices) {
+            NewGame(n);
+            qtObjects[n] = F().Widget()->findChildren<QObject*>().size();
         }
-        for (int level : {1, 2, 0})
+        for (int level = PictureCount - 1; level >= 0; --level)
             ChooseWithKeyboard(F().ComboBox2, level);
-        for (int item = 0; item < 4; ++item) {
-            NewGame(item);
-            qtObjects[kCutsOfItem[item]] = F().Widget()->findChildren<QObject*>().size();
+        for (int n : CutsChoices) {
+            NewGame(n);
+            qtObjects[n] = F().Widget()->findChildren<QObject*>().size();
         }
     }
     void cleanupTestCase() { form.reset(); }
@@ -76,11 +74,11 @@ private slots:
     void twoHundredNewGames()
     {
         for (int game = 0; game < 200; ++game) {
-            const int item = game % 4;
+            const int n = CutsChoices[size_t(game) % CutsChoices.size()];
             if (game % 7 == 6) // now and then another picture, which deals anew too
-                ChooseWithKeyboard(F().ComboBox2, game / 7 % 3);
-            NewGame(item);
-            CheckNewGame(item, QStringLiteral("game %1").arg(game));
+                ChooseWithKeyboard(F().ComboBox2, game / 7 % PictureCount);
+            NewGame(n);
+            CheckNewGame(n, QStringLiteral("game %1").arg(game));
             if (QTest::currentTestFailed())
                 return;
             QCOMPARE(I::PictureFile(F()), folder->picture(F().ComboBox2->ItemIndex()));
@@ -90,21 +88,21 @@ private slots:
     void hundredsOfMoves_data()
     {
         QTest::addColumn<bool>("freeMove");
-        QTest::addColumn<int>("cutsItem");
+        QTest::addColumn<int>("n");
         QTest::addColumn<quint32>("seed");
-        QTest::newRow("slide, 3 x 3") << false << 0 << 11u;
-        QTest::newRow("slide, 9 x 9") << false << 3 << 12u;
-        QTest::newRow("free move, 3 x 3") << true << 0 << 13u;
-        QTest::newRow("free move, 5 x 5") << true << 2 << 14u;
+        QTest::newRow("slide, 3 x 3") << false << 3 << 11u;
+        QTest::newRow("slide, 9 x 9") << false << 9 << 12u;
+        QTest::newRow("free move, 3 x 3") << true << 3 << 13u;
+        QTest::newRow("free move, 5 x 5") << true << 5 << 14u;
     }
     void hundredsOfMoves()
     {
         QFETCH(bool, freeMove);
-        QFETCH(int, cutsItem);
+        QFETCH(int, n);
         QFETCH(quint32, seed);
         TForm1& f = F();
         SetFreeMove(freeMove);
-        NewGame(cutsItem);
+        NewGame(n);
         QRandomGenerator random(seed);
         int games = 1;
         for (int move = 0; move < 300; ++move) {
@@ -131,14 +129,14 @@ private slots:
                          qPrintable(where + ": the drop did not land where it was let go"));
             }
             if (I::Finished(f)) {
-                NewGame(cutsItem);
+                NewGame(n);
                 ++games;
             }
             QVERIFY2(f.ComponentCount() == fixedComponents + cells, qPrintable(where));
         }
         QVERIFY(ui.errors.empty());
-        NewGame(cutsItem);
-        CheckNewGame(cutsItem, QStringLiteral("after %1 games").arg(games));
+        NewGame(n);
+        CheckNewGame(n, QStringLiteral("after %1 games").arg(games));
     }
 };
 

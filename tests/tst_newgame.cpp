@@ -28,7 +28,7 @@ class TestNewGame : public GameFixture {
     void PlayOwnFile(const QString& path)
     {
         ui.fileAnswers.push_back(path);
-        ChooseWithKeyboard(form->ComboBox2, 3);
+        ChooseWithKeyboard(form->ComboBox2, OwnFileItem);
     }
     QString Fixture(const QString& name, int w, int h, QRgb (*pixel)(int, int))
     {
@@ -47,46 +47,44 @@ private slots:
     // the board they saw.
     void aSeedDealsTheSameBoardAsEver_data()
     {
-        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("n");
         QTest::addColumn<quint32>("tick");
         QTest::addColumn<int>("blank");
         QTest::addColumn<QString>("labels");
-        QTest::newRow("3 x 3") << 0 << 4242u << 1 << "5,9,2,7,3,8,4,1,6";
-        QTest::newRow("4 x 4") << 1 << 4243u << 0 << "16,3,8,15,7,9,14,5,12,13,1,6,10,2,11,4";
+        QTest::newRow("3 x 3") << 3 << 4242u << 1 << "5,9,2,7,3,8,4,1,6";
+        QTest::newRow("4 x 4") << 4 << 4243u << 0 << "16,3,8,15,7,9,14,5,12,13,1,6,10,2,11,4";
         QTest::newRow("9 x 9")
-            << 3 << 4245u << 34
+            << 9 << 4245u << 34
             << "16,55,33,26,72,78,54,37,40,12,51,17,67,62,14,9,56,64,24,19,35,1,27,68,11,43,66,"
                "74,2,63,28,36,6,45,81,52,5,77,18,71,15,53,58,50,80,47,60,34,59,75,13,25,69,41,30,"
                "23,44,39,61,21,76,22,48,42,49,73,20,3,4,10,46,65,38,29,57,7,8,79,70,32,31";
     }
     void aSeedDealsTheSameBoardAsEver()
     {
-        QFETCH(int, item);
+        QFETCH(int, n);
         QFETCH(quint32, tick);
         QFETCH(int, blank);
         QFETCH(QString, labels);
         clock.tick = tick;
-        ChooseWithKeyboard(form->ComboBox1, item);
+        ChooseWithKeyboard(form->ComboBox1, CutsItem(n));
         QCOMPARE(I::BlankIndex(*form), blank);
         QCOMPARE(I::Labels(*form).join(','), labels);
     }
 
     void tilesCoverTheBoard_data()
     {
-        QTest::addColumn<int>("item");
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("size");
-        QTest::newRow("3 - Easy") << 0 << 3 << 170;
-        QTest::newRow("4 - Medium") << 1 << 4 << 128;
-        QTest::newRow("5 - Hard") << 2 << 5 << 102;
-        QTest::newRow("9 - OOXX") << 3 << 9 << 56;
+        QTest::newRow("3 - Easy") << 3 << 170;
+        QTest::newRow("4 - Medium") << 4 << 128;
+        QTest::newRow("5 - Hard") << 5 << 102;
+        QTest::newRow("9 - OOXX") << 9 << 56;
     }
     void tilesCoverTheBoard()
     {
-        QFETCH(int, item);
         QFETCH(int, n);
         QFETCH(int, size);
-        ChooseWithKeyboard(form->ComboBox1, item);
+        ChooseWithKeyboard(form->ComboBox1, CutsItem(n));
         TForm1& f = *form;
         QCOMPARE(I::Cuts(f), n);
         QStringList labels = I::Labels(f);
@@ -114,17 +112,17 @@ private slots:
 
     void tilesAreFramedCutsOfTheSquare_data()
     {
-        QTest::addColumn<int>("item");
-        QTest::newRow("3") << 0;
-        QTest::newRow("9") << 3;
+        QTest::addColumn<int>("n");
+        QTest::newRow("3") << 3;
+        QTest::newRow("9") << 9;
     }
     void tilesAreFramedCutsOfTheSquare()
     {
-        QFETCH(int, item);
-        form->ComboBox1->SetItemIndex(item);
+        QFETCH(int, n);
+        form->ComboBox1->SetItemIndex(CutsItem(n));
         PlayOwnFile(Fixture("marker.bmp", 512, 512, Marker));
         TForm1& f = *form;
-        const int n = I::Cuts(f);
+        QCOMPARE(I::Cuts(f), n);
         const int w = 512 / n;
         TCanvas* square = f.Image1->Canvas();
         for (int x = 0; x < 512; x += 37)
@@ -249,13 +247,13 @@ private slots:
         else if (!unopenable)
             WriteFile(path, bytes);
 
-        ChooseWithKeyboard(f.ComboBox1, 2); // a 5 x 5 game of level 2
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(5)); // a 5 x 5 game of level 2
         ChooseWithKeyboard(f.ComboBox2, 1);
         clock.monotonic += 5000;
         const GameSnapshot before = GameSnapshot::Of(f);
         clock.now += 0.01; // a game started now would show another start time
 
-        f.ComboBox1->SetItemIndex(3); // the player has 9 showing when the file fails
+        f.ComboBox1->SetItemIndex(CutsItem(9)); // the player has 9 showing when the file fails
         PlayOwnFile(path);
         QCOMPARE(ui.errors.size(), size_t(1));
         QCOMPARE(ui.errors[0].caption, Application->Title);
@@ -266,7 +264,7 @@ private slots:
         QCOMPARE(I::LastLevel(f), 1);
 
         // The game goes on: changing the cut count rebuilds it from its picture.
-        ChooseWithKeyboard(f.ComboBox1, 0);
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(3));
         QCOMPARE(I::Cuts(f), 3);
         QCOMPARE(I::PictureFile(f), folder->picture(1));
     }

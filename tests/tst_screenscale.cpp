@@ -103,7 +103,7 @@ private slots:
         const QImage detail = FineDetail(1024, 1024);
         WriteFile(picture, MakeBmp24(1024, 1024, [&](int x, int y) { return detail.pixel(x, y); }));
         ui.fileAnswers.push_back(picture);
-        ChooseWithKeyboard(F().ComboBox2, 3);
+        ChooseWithKeyboard(F().ComboBox2, OwnFileItem);
         QCOMPARE(I::PictureFile(F()), picture);
     }
     void cleanup() { Configure(original); }
@@ -112,18 +112,18 @@ private slots:
     void movingToAnotherScaleRedrawsThePicturesOnly_data()
     {
         QTest::addColumn<int>("dpi");
-        QTest::addColumn<int>("cutsItem");
-        QTest::newRow("200 %, 3 x 3") << 192 << 0;
-        QTest::newRow("150 %, 5 x 5") << 144 << 2;
-        QTest::newRow("125 %, 9 x 9") << 120 << 3;
+        QTest::addColumn<int>("n");
+        QTest::newRow("200 %, 3 x 3") << 192 << 3;
+        QTest::newRow("150 %, 5 x 5") << 144 << 5;
+        QTest::newRow("125 %, 9 x 9") << 120 << 9;
     }
     void movingToAnotherScaleRedrawsThePicturesOnly()
     {
         QFETCH(int, dpi);
-        QFETCH(int, cutsItem);
+        QFETCH(int, n);
         const qreal ratio = dpi / 96.0;
         QVERIFY(MoveTo(0, 1.0));
-        NewGame(cutsItem);
+        NewGame(n);
         TForm1& f = F();
         for (int slide = 0; slide < 2; ++slide) {
             const auto neighbours = I::Neighbours(f);
@@ -150,7 +150,7 @@ private slots:
     void aPictureNoLongerThereKeepsTheOldPictures()
     {
         QVERIFY(MoveTo(0, 1.0));
-        NewGame(0);
+        NewGame(3);
         TForm1& f = F();
         const Board before = Board::Of(f);
         const QString gone = picture + QStringLiteral(".kept");

@@ -110,7 +110,7 @@ private slots:
     {
         ui.errors.clear();
         ui.fileAnswers.clear();
-        ChooseWithKeyboard(form->ComboBox1, 0);
+        ChooseWithKeyboard(form->ComboBox1, CutsItem(3));
         ChooseWithKeyboard(form->ComboBox2, 0);
     }
 
@@ -213,11 +213,11 @@ private slots:
         TForm1& f = *form;
         ChooseWithKeyboard(f.ComboBox2, 2);
         ui.fileAnswers.push_back(OwnPicture());
-        ChooseWithKeyboard(f.ComboBox2, 3);
+        ChooseWithKeyboard(f.ComboBox2, OwnFileItem);
         QCOMPARE(I::PictureFile(f), OwnPicture());
-        QCOMPARE(f.ComboBox2->ItemIndex(), 3);
+        QCOMPARE(f.ComboBox2->ItemIndex(), OwnFileItem);
         QCOMPARE(I::LastLevel(f), 2);       // only the built-in levels count
-        ChooseWithKeyboard(f.ComboBox1, 1); // the own picture, cut anew
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(4)); // the own picture, cut anew
         QCOMPARE(I::PictureFile(f), OwnPicture());
         QCOMPARE(I::Cuts(f), 4);
     }
@@ -239,14 +239,14 @@ private slots:
         ChooseWithKeyboard(f.ComboBox2, level);
         if (ownFileFirst) {
             ui.fileAnswers.push_back(OwnPicture());
-            ChooseWithKeyboard(f.ComboBox2, 3);
+            ChooseWithKeyboard(f.ComboBox2, OwnFileItem);
             QCOMPARE(I::PictureFile(f), OwnPicture());
         }
         const auto before = TilesOf(f);
         const int dialogs = ui.fileDialogs;
         clock.now += 0.001;
         ui.fileAnswers.push_back(std::nullopt);
-        ChooseWithKeyboard(f.ComboBox2, 3);
+        ChooseWithKeyboard(f.ComboBox2, OwnFileItem);
         QCOMPARE(ui.fileDialogs, dialogs + 1); // asked once, not again
         QCOMPARE(f.ComboBox2->ItemIndex(), level);
         QCOMPARE(I::PictureFile(f), folder->picture(level));
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(I::LastLevel(f), 1);
         QCOMPARE(f.ComboBox2->ItemIndex(), 1); // back to the game on the board
         ui.fileAnswers.push_back(std::nullopt);
-        ChooseWithKeyboard(f.ComboBox2, 3);
+        ChooseWithKeyboard(f.ComboBox2, OwnFileItem);
         QCOMPARE(I::PictureFile(f), folder->picture(1));
     }
 
@@ -290,7 +290,7 @@ private slots:
         QFETCH(QString, message);
         TForm1& f = *form;
         ui.fileAnswers.push_back(OwnPicture());
-        ChooseWithKeyboard(f.ComboBox2, 3);
+        ChooseWithKeyboard(f.ComboBox2, OwnFileItem);
         const QString bad = folder->path(kind + ".bmp");
         QFile::remove(bad);
         if (kind == "invalid")
@@ -302,11 +302,11 @@ private slots:
                                                            : SpecialFile::CharDevice));
         const GameSnapshot before = GameSnapshot::Of(f);
         ui.fileAnswers.push_back(bad);
-        ChooseWithKeyboard(f.ComboBox2, 3);
+        ChooseWithKeyboard(f.ComboBox2, OwnFileItem);
         QCOMPARE(ui.errors.size(), size_t(1));
         QCOMPARE(ui.errors[0].text, QString(message).replace("%1", bad));
         QVERIFY(GameSnapshot::Of(f) == before); // still the own picture's game
-        QCOMPARE(f.ComboBox2->ItemIndex(), 3);
+        QCOMPARE(f.ComboBox2->ItemIndex(), OwnFileItem);
         QCOMPARE(I::LastLevel(f), 0);
     }
 
@@ -386,7 +386,7 @@ private slots:
         QTest::newRow("ComboBox1, the row shown") << 1 << 0 << 0;
         QTest::newRow("ComboBox2, another row") << 2 << 0 << 1;
         QTest::newRow("ComboBox2, the row shown") << 2 << 1 << 1;
-        QTest::newRow("ComboBox2, the own file shown") << 2 << 3 << 3;
+        QTest::newRow("ComboBox2, the own file shown") << 2 << OwnFileItem << OwnFileItem;
     }
     void theListDropsDownBelowItselfAndAClickOnARowChooses()
     {
@@ -434,8 +434,8 @@ private slots:
         TForm1& f = *form;
         const GameSnapshot before = GameSnapshot::Of(f);
         const int dialogs = ui.fileDialogs;
-        f.ComboBox1->SetItemIndex(3);
-        f.ComboBox2->SetItemIndex(3);
+        f.ComboBox1->SetItemIndex(CutsItem(9));
+        f.ComboBox2->SetItemIndex(OwnFileItem);
         QCOMPARE(GameSnapshot::Of(f).tiles, before.tiles);
         QCOMPARE(ui.fileDialogs, dialogs);
     }

@@ -47,7 +47,7 @@ private slots:
             QCOMPARE(I::PictureFile(f), folder.picture(0));
             QCOMPARE(I::LastLevel(f), 0);
             QCOMPARE(f.ComboBox1->Text(), QStringLiteral("3 - Easy"));
-            QCOMPARE(f.ComboBox2->Text(), QString::fromUtf8("Level1 -- 牽牛花"));
+            QCOMPARE(f.ComboBox2->Text(), QString::fromUtf8(BuiltInPictures[0].item));
             QVERIFY(f.CheckBox1->Checked() && f.CheckBox2->Checked() && f.CheckBox4->Checked());
             QVERIFY(!f.CheckBox3->Checked());
             QVERIFY(f.Label3->Visible() && f.Image2->Visible() && !f.Image1->Visible());
@@ -130,7 +130,8 @@ private slots:
         TForm1 form(Application);
         QDir::setCurrent(before);
         QCOMPARE(I::PictureFile(form),
-                 QCoreApplication::applicationDirPath() + QString::fromUtf8("/牽牛花.bmp"));
+                 QCoreApplication::applicationDirPath() + '/'
+                     + QString::fromUtf8(BuiltInPictures[0].file));
         QVERIFY(ui.errors.empty());
     }
 
@@ -150,6 +151,11 @@ private slots:
         QVERIFY(!w->windowIcon().isNull());
         QCOMPARE(w->windowIcon().availableSizes().value(0), QSize(16, 16));
 
+        // The picture list's items are the list of built-in pictures', then the own file.
+        QByteArray pictureItems;
+        for (const TBuiltInPicture& picture : BuiltInPictures)
+            pictureItems += QByteArray(picture.item) + '|';
+        pictureItems += "[自行選檔]";
         struct Expect {
             TControl* control;
             QRect place;
@@ -165,9 +171,7 @@ private slots:
             {f.CheckBox2, {536, 34, 97, 17}, "預覽全圖       "},
             {f.CheckBox3, {646, 8, 97, 17}, "自由移動      "},
             {f.CheckBox4, {646, 34, 119, 17}, "自動縮放原圖         "},
-            {f.ComboBox2,
-             {220, 14, 175, 21},
-             "Level1 -- 牽牛花|Level2 -- 未成熟梨|Level3 -- 野菜|[自行選檔]"},
+            {f.ComboBox2, {220, 14, 175, 21}, pictureItems.constData()},
         };
         for (const Expect& e : expected) {
             const QRect place(e.control->Left(), e.control->Top(), e.control->Width(),

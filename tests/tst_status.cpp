@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(TimeSeparator(QLocale(locale)), separator);
         // And the clock shows it, where the locale is the program's.
         TForm1& f = *form;
-        ChooseWithKeyboard(f.ComboBox1, 0);
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(3));
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         clock.monotonic += 465'000;
@@ -119,13 +119,13 @@ private slots:
             }
         } waiting;
         TForm1& f = *form;
-        ChooseWithKeyboard(f.ComboBox1, 0);
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(3));
         f.Timer1->Trigger();
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
         waiting.form = &f;
         waiting.clock = &clock;
         SetModalUI(&waiting);
-        ChooseWithKeyboard(f.ComboBox2, 3);
+        ChooseWithKeyboard(f.ComboBox2, OwnFileItem);
         SetModalUI(&ui);
         QVERIFY(waiting.ticked);
     }
@@ -133,7 +133,7 @@ private slots:
     void theClockCountsEachGameFromZero()
     {
         TForm1& f = *form;
-        ChooseWithKeyboard(f.ComboBox1, 0);
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(3));
         QVERIFY(f.Timer1->Enabled());
         QCOMPARE(f.Timer1->Interval(), 333);
         clock.monotonic += 465'000;
@@ -146,7 +146,7 @@ private slots:
         f.Timer1->Trigger();
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:46"));
 
-        ChooseWithKeyboard(f.ComboBox1, 1);                        // a new game restarts the count
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(4));                        // a new game restarts the count
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:46")); // until its first tick
         QCOMPARE(I::StartTime(f), clock.now);
         f.Timer1->Trigger();
@@ -163,7 +163,7 @@ private slots:
         f.Timer1->Trigger();
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:03"));
 
-        ChooseWithKeyboard(f.ComboBox1, 0); // the next game runs it again
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(3)); // the next game runs it again
         QVERIFY(f.Timer1->Enabled());
         f.Timer1->Trigger();
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
@@ -174,7 +174,7 @@ private slots:
     void theClockRepaintsOnlyWhenItsTextChanges()
     {
         TForm1& f = *form;
-        ChooseWithKeyboard(f.ComboBox1, 0);
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(3));
         PaintCounter paints(f.Label2->Widget());
         f.Timer1->Trigger();
         QCoreApplication::processEvents();
@@ -196,7 +196,7 @@ private slots:
     void hiddenDisplaysKeepUp()
     {
         TForm1& f = *form;
-        ChooseWithKeyboard(f.ComboBox1, 0);
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(3));
         ClickBox(f.CheckBox1);
         ClickBox(f.CheckBox2);
         QVERIFY(!f.CheckBox1->Checked() && !f.CheckBox2->Checked());

@@ -37,7 +37,7 @@ private slots:
     void init()
     {
         SetFreeMove(false);
-        NewGame(0);
+        NewGame(3);
         ui.messages.clear();
         ui.errors.clear();
     }
@@ -349,17 +349,17 @@ private slots:
     void aLongRandomSession_data()
     {
         QTest::addColumn<quint32>("seed");
-        QTest::addColumn<int>("cutsItem");
-        QTest::newRow("seed 1, 3 x 3") << 1u << 0;
-        QTest::newRow("seed 2, 4 x 4") << 2u << 1;
-        QTest::newRow("seed 3, 3 x 3") << 3u << 0;
+        QTest::addColumn<int>("n");
+        QTest::newRow("seed 1, 3 x 3") << 1u << 3;
+        QTest::newRow("seed 2, 4 x 4") << 2u << 4;
+        QTest::newRow("seed 3, 3 x 3") << 3u << 3;
     }
     void aLongRandomSession()
     {
         QFETCH(quint32, seed);
-        QFETCH(int, cutsItem);
+        QFETCH(int, n);
         TForm1& f = F();
-        NewGame(cutsItem);
+        NewGame(n);
         QRandomGenerator random(seed);
         Qt::MouseButtons held;
         const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::RightButton,
@@ -391,7 +391,7 @@ private slots:
                 SetFreeMove(!f.CheckBox3->Checked());
             }
             if (I::Finished(f) && !held)
-                NewGame(cutsItem);
+                NewGame(n);
             if (!(held & Qt::LeftButton))
                 CheckAtRest(step);
             if (QTest::currentTestFailed())

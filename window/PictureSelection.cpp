@@ -11,7 +11,7 @@ constexpr int OwnFileItem = int(BuiltInPictures.size()); // [自行選檔] follo
 String TForm1::BuiltInPicture(int level) const
 {
     return ExtractFilePath(Application->ExeName())
-        + String::fromUtf8(BuiltInPictures[std::size_t(level)]);
+        + String::fromUtf8(BuiltInPictures[std::size_t(level)].file);
 }
 
 void TForm1::ShowChoicesOfCurrentGame()

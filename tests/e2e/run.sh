@@ -20,7 +20,8 @@ set -uo pipefail
 build=$1 probe=$2 keep_shot=${3:-}
 caption='拼圖樂 by its authors'      # the main window
 title='拼圖樂  by its authors'       # the application title, on the error box
-first_picture='牽牛花.bmp'
+# The first line of the list of built-in pictures.
+first_picture=$(grep -v '^#' "$(dirname "$0")/../../assets/pictures.txt" | head -n 1 | cut -f 1)
 
 tmp=$(mktemp -d)
 wl=''

@@ -38,4 +38,4 @@ void GameFixture::SetFreeMove(bool on)
     QCOMPARE(F().CheckBox3->Checked(), on);
 }
 
-void GameFixture::NewGame(int cutsItem) { ChooseWithKeyboard(F().ComboBox1, cutsItem); }
+void GameFixture::NewGame(int n) { ChooseWithKeyboard(F().ComboBox1, CutsItem(n)); }

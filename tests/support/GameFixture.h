@@ -29,5 +29,5 @@ protected:
     void Drag(const QPoint& from, const QPoint& to);
     void ClickBox(TCheckBox* box);
     void SetFreeMove(bool on);
-    void NewGame(int cutsItem);
+    void NewGame(int n); // n tiles per side
 };

@@ -139,8 +139,8 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 GameFolder::GameFolder()
 {
     const QDir bin(QCoreApplication::applicationDirPath());
-    for (const char* name : BuiltInPictures) {
-        const QString file = QString::fromUtf8(name);
+    for (const TBuiltInPicture& picture : BuiltInPictures) {
+        const QString file = QString::fromUtf8(picture.file);
         QFile::copy(bin.filePath(file), dir_.filePath(file));
     }
     Application->SetExeName(dir_.filePath(QStringLiteral("picture-puzzle")));
@@ -156,7 +156,7 @@ QPoint CellCentre(TForm1& f, int cell)
 
 QString GameFolder::picture(int level) const
 {
-    return dir_.filePath(QString::fromUtf8(BuiltInPictures[size_t(level)]));
+    return dir_.filePath(QString::fromUtf8(BuiltInPictures[size_t(level)].file));
 }
 
 QStringList TForm1Inspector::Labels(TForm1& f)

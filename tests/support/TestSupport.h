@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the test programs: recorders for the modal boxes, a clock
 // the test sets, bitmap files made on the spot, and a look inside the window.
+#include "window/BuiltInPictures.h"
 #include "window/TForm1.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QtTest>
 #include <QWindow>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -135,6 +137,19 @@ struct GameSnapshot {
     static GameSnapshot Of(TForm1& f);
     bool operator==(const GameSnapshot&) const = default;
 };
+
+// The lists' items by what they choose. ComboBox2 lists the built-in
+// pictures, then [自行選檔]; ComboBox1 the tiles per side, smallest first.
+constexpr int PictureCount = int(BuiltInPictures.size());
+constexpr int OwnFileItem = PictureCount;
+constexpr std::array<int, 4> CutsChoices {3, 4, 5, 9};
+constexpr int CutsItem(int n)
+{
+    for (std::size_t i = 0; i < CutsChoices.size(); ++i)
+        if (CutsChoices[i] == n)
+            return int(i);
+    return -1;
+}
 
 // Selects an item with the keyboard, the way a player does, so that the
 // list raises its change event.

@@ -3,8 +3,11 @@
 // Writes the pictures into assets-dir; the window icon (16 px BMP) into res-dir
 // and the desktop icons (PNG, one per installed size) into res-dir/icons.
 #include "paint.hpp"
+#include "window/BuiltInPictures.h"
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -32,13 +35,28 @@ int main(int argc, char** argv) {
     fs::create_directories(assets, ec);
     fs::create_directories(res, ec);
 
-    // u8 literals keep the Chinese names right whatever the platform's narrow encoding is.
-    // Twice the 512-pixel board, so a screen at twice the density still gets a pixel of
-    // its own from the picture; the pears keep their 4:3 with the short side past 1024.
+    // Each picture of the game's list needs a drawing here; the list decides
+    // which are written. Twice the 512-pixel board, so a screen at twice the
+    // density still gets a pixel of its own from the picture; the pears keep
+    // their 4:3 with the short side past 1024.
+    const std::map<std::string, std::function<pg::Image()>> drawings {
+        {"牽牛花.bmp", [] { return pg::drawMorningGlory(1024); }},
+        {"未成熟梨.bmp", [] { return pg::drawUnripePears(1368); }},
+        {"野菜.bmp", [] { return pg::drawWildGreens(1024); }},
+    };
     bool ok = true;
-    ok = writePicture(assets / fs::path(u8"牽牛花.bmp"), pg::drawMorningGlory(1024)) && ok;
-    ok = writePicture(assets / fs::path(u8"未成熟梨.bmp"), pg::drawUnripePears(1368)) && ok;
-    ok = writePicture(assets / fs::path(u8"野菜.bmp"), pg::drawWildGreens(1024)) && ok;
+    for (const TBuiltInPicture& picture : BuiltInPictures) {
+        const auto drawing = drawings.find(picture.file);
+        if (drawing == drawings.end()) {
+            std::fprintf(stderr, "picturegen: no drawing for %s\n", picture.file);
+            ok = false;
+            continue;
+        }
+        // The names are UTF-8 whatever the platform's narrow encoding is.
+        const std::string name = picture.file;
+        const fs::path path = assets / fs::path(std::u8string(name.begin(), name.end()));
+        ok = writePicture(path, drawing->second()) && ok;
+    }
 
     fs::path icon = res / "icon.bmp";
     if (pg::writeIconBmp(icon, 16)) {
