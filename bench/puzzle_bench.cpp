@@ -299,7 +299,6 @@ void ClockFloorWork(int second, int width, int height)
 
 // ---- Figures: the game, driven through the window's own events ----
 
-
 // What the event loop draws next: the updates the step left pending.
 void Draw() { QCoreApplication::sendPostedEvents(); }
 

@@ -308,7 +308,8 @@ private slots:
         const QDir bin(QCoreApplication::applicationDirPath());
         for (const TBuiltInPicture& picture : BuiltInPictures) {
             const QImage image = LoadBitmapFile(bin.filePath(QString::fromUtf8(picture.file)));
-            QVERIFY2(std::min(image.width(), image.height()) >= 2 * rules::SquareSize, picture.file);
+            QVERIFY2(std::min(image.width(), image.height()) >= 2 * rules::SquareSize,
+                     picture.file);
         }
     }
 };

@@ -4,10 +4,7 @@
 
 using I = TForm1Inspector;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 class TestBoard : public GameFixture {
     Q_OBJECT

@@ -16,7 +16,6 @@ using I = TForm1Inspector;
 
 namespace {
 
-
 // A point one pixel inside a corner of a cell: dx, dy of 0 the top left,
 // 1 the bottom right.
 QPoint Inside(TForm1& f, int cell, int dx, int dy)

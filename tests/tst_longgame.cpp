@@ -11,10 +11,7 @@
 
 using I = TForm1Inspector;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 class TestLongGame : public GameFixture {
     Q_OBJECT

@@ -216,7 +216,7 @@ private slots:
         ChooseWithKeyboard(f.ComboBox2, OwnFileItem);
         QCOMPARE(I::PictureFile(f), OwnPicture());
         QCOMPARE(f.ComboBox2->ItemIndex(), OwnFileItem);
-        QCOMPARE(I::LastLevel(f), 2);       // only the built-in levels count
+        QCOMPARE(I::LastLevel(f), 2);                 // only the built-in levels count
         ChooseWithKeyboard(f.ComboBox1, CutsItem(4)); // the own picture, cut anew
         QCOMPARE(I::PictureFile(f), OwnPicture());
         QCOMPARE(I::Cuts(f), 4);

@@ -146,7 +146,7 @@ private slots:
         f.Timer1->Trigger();
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:46"));
 
-        ChooseWithKeyboard(f.ComboBox1, CutsItem(4));                        // a new game restarts the count
+        ChooseWithKeyboard(f.ComboBox1, CutsItem(4));              // a new game restarts the count
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:07:46")); // until its first tick
         QCOMPARE(I::StartTime(f), clock.now);
         f.Timer1->Trigger();
