@@ -228,8 +228,8 @@ private slots:
             QVERIFY(ui.errors.empty());
             const GameSnapshot after = GameSnapshot::Of(f);
             QCOMPARE(after.picture, file);
-            QCOMPARE(after.choice2, 3); // [自行選檔]
-            QCOMPARE(after.choice1, 1);
+            QCOMPARE(after.choice2, OwnFileItem);
+            QCOMPARE(after.choice1, CutsItem(4));
             QCOMPARE(after.cuts, 4);
             QCOMPARE(after.start, clock.now);
             QVERIFY(after.tiles != before.tiles);

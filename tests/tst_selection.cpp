@@ -397,9 +397,9 @@ private slots:
         QWindow* window = Shown();
         QVERIFY(window);
         TComboBox* box = List(list);
-        if (shown == 3) {
+        if (list == 2 && shown == OwnFileItem) {
             ui.fileAnswers.push_back(OwnPicture());
-            ChooseWithKeyboard(box, 3);
+            ChooseWithKeyboard(box, OwnFileItem);
             QCOMPARE(I::PictureFile(f), OwnPicture());
         } else {
             ChooseWithKeyboard(box, shown);
@@ -424,8 +424,8 @@ private slots:
         // Chosen again or anew, every choice deals a game; the own file's
         // item asks for a file (cancelled here: back to the last level).
         QVERIFY(TilesOf(f) != before);
-        QCOMPARE(ui.fileDialogs, dialogs + (list == 2 && row == 3 ? 1 : 0));
-        QCOMPARE(box->ItemIndex(), list == 2 && row == 3 ? I::LastLevel(f) : row);
+        QCOMPARE(ui.fileDialogs, dialogs + (list == 2 && row == OwnFileItem ? 1 : 0));
+        QCOMPARE(box->ItemIndex(), list == 2 && row == OwnFileItem ? I::LastLevel(f) : row);
         ui.fileAnswers.clear();
     }
 
