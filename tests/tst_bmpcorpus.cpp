@@ -1,14 +1,15 @@
 // The bitmap decoder against the public BMP conformance suite: every good
 // file pixel-exact, every questionable one we accept matching one of its
 // renderings, every bad one refused or fully defined.
-#include "tests/support/TestSupport.h"
-
 #include "bmp/Decoder.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <QRegularExpression>
+#include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -167,8 +168,6 @@ class TestBmpCorpus : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!QFileInfo(SuiteDir() + "/g").isDir())
-            QSKIP(qPrintable("the BMP suite is not at " + SuiteDir() + "; corpus checks skipped"));
         refs = References();
         QVERIFY2(refs.size() > 80, "the suite's table did not parse");
     }
@@ -277,5 +276,16 @@ private:
     }
 };
 
-PUZZLE_TEST_MAIN(TestBmpCorpus)
+// Without the suite nothing here runs: exit 77, which CTest reports as
+// skipped rather than passed.
+int main(int argc, char** argv)
+{
+    if (!QFileInfo(SuiteDir() + "/g").isDir()) {
+        std::printf("skipped: the BMP suite is not at %s\n", qPrintable(SuiteDir()));
+        return 77;
+    }
+    QCoreApplication qt(argc, argv);
+    TestBmpCorpus test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bmpcorpus.moc"
