@@ -168,16 +168,21 @@ bmp::Result Decode(const QByteArray& file)
 
 QString Hex(quint32 v) { return QString("%1").arg(v, 8, 16, QChar('0')); }
 
+// As Picture writes them where every pixel has a letter there, else in hex.
 QString Dump(const QList<quint32>& pixels, int width)
 {
+    const QList<quint32> letters = Picture("0123456789abcdef.k");
+    const QString names = "0123456789abcdef.k";
+    const bool lettered = std::all_of(pixels.begin(), pixels.end(),
+                                      [&letters](quint32 p) { return letters.contains(p); });
     QStringList rows;
     for (int at = 0; at < pixels.size(); at += width) {
         QStringList row;
         for (int x = at; x < std::min<int>(at + width, int(pixels.size())); ++x)
-            row << Hex(pixels[x]);
-        rows << row.join(' ');
+            row << (lettered ? QString(names[letters.indexOf(pixels[x])]) : Hex(pixels[x]));
+        rows << row.join(lettered ? "" : " ");
     }
-    return rows.join(" / ");
+    return rows.join(lettered ? " " : " / ");
 }
 
 // Where the pixels differ from what is wanted, or empty.
@@ -550,6 +555,13 @@ private:
         Row("8-bit, indices past a short palette are black",
             {.width = 4, .bits = 8, .palette = Palette(3), .pixels = Rows({{0, 2, 3, 200}})},
             "02kk", false);
+        Row("8-bit, indices past the colours counted are black, though more follow",
+            {.width = 4,
+             .bits = 8,
+             .palette = Palette(4),
+             .colorsUsed = 2,
+             .pixels = Rows({{0, 1, 2, 3}})},
+            "01kk", false);
         Row("8-bit, a palette cut short by the pixels' offset",
             {.width = 4,
              .bits = 8,
@@ -797,6 +809,9 @@ private:
         Row("RLE8 absolute run past the row's end is cut off",
             rle8(3, 1, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}), "123", false);
         Row("RLE8 stream that stops after an end of line", rle8(3, 3, {3, 1, 0, 0}), "... ... 111",
+            true);
+        Row("RLE8 after a run past the row's end, a delta straight up",
+            rle8(3, 3, {0, 5, 1, 2, 3, 4, 5, 0, 0, 2, 0, 1, 0, 0, 3, 6, 0, 1}), "666 ... 123",
             true);
         Row("RLE8 last end of line with no end of bitmap", rle8(2, 2, {2, 1, 0, 0, 2, 2, 0, 0}),
             "22 11", false);
