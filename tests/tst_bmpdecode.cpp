@@ -2,6 +2,7 @@
 // header and RLE escape it reads, each with the exact pixels it must give,
 // and the files it must refuse with the reason it gives.
 #include "bmp/Decoder.h"
+#include "tests/support/TrickleInput.h"
 
 #include <QtTest>
 
@@ -396,9 +397,9 @@ private slots:
         QVERIFY(r.image.pixels.empty());
     }
 
-    // Every picture above again, streamed in parts over patterns and into a
-    // sink that takes each row in the shortest form it can: the same pixels,
-    // every one written.
+    // Every picture above again, streamed a piece at a time, in parts, over
+    // patterns, and into a sink that takes each row in the shortest form it
+    // can: the same pixels, every one written.
     void streamedInPartsAndInEveryForm_data()
     {
         Columns();
@@ -420,8 +421,7 @@ private slots:
             {width - 1, height - 1, 1, 1}};
         for (const bmp::Window& window : windows) {
             for (const quint32 pattern : {0x00000000u, 0xFFFFFFFFu, 0x5A17C3E9u}) {
-                bmp::MemoryInput input(reinterpret_cast<const std::uint8_t*>(file.constData()),
-                                       std::size_t(file.size()));
+                TrickleInput input(file.constData(), std::size_t(file.size()));
                 PatternSink sink(window, pattern);
                 const bmp::Outcome outcome = bmp::Stream(input, sink, window);
                 QVERIFY2(outcome.ok, outcome.error.c_str());
