@@ -36,6 +36,35 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# Another apt or dpkg (on a fresh desktop, the first boot's updates) may hold
+# the package locks for minutes. apt-get waits for dpkg's locks when told to,
+# but silently, and not at all for the package lists' lock; so each command is
+# tried at once, and on a lock we say that we wait and try again, for ten
+# minutes at most. apt-get speaks English here so that its lock message can be
+# told apart; the settings go through env so that sudo keeps them.
+apt_get() {
+    local log deadline=$((SECONDS + 600)) timeout=0 held said=""
+    log=$(mktemp)
+    until $sudo env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+        apt-get -o DPkg::Lock::Timeout=$timeout "$@" 2>"$log"; do
+        held=$(sed -n 's/^E: Could not get lock \(.*\)\. It is held by \(.*\)$/\1 is held by \2/p;
+                       s/^E: Could not get lock \([^ ]*\).*/\1 is held/p' "$log" | head -n 1)
+        if [ -z "$held" ] || [ $SECONDS -ge $deadline ]; then
+            cat "$log" >&2
+            rm -f "$log"
+            return 1
+        fi
+        if [ -z "$said" ]; then
+            echo "Waiting for another package manager to finish: $held (up to 10 minutes)" >&2
+            said=1
+        fi
+        timeout=$((deadline - SECONDS))
+        sleep 2
+    done
+    cat "$log" >&2
+    rm -f "$log"
+}
+
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,16 +1,16 @@
 // The bitmap decoder against the public BMP conformance suite: every good
 // file pixel-exact, every questionable one we accept matching one of its
 // renderings, every bad one refused or fully defined.
-#include "tests/support/TestSupport.h"
-
 #include "bmp/Decoder.h"
+#include "tests/support/TrickleInput.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <QRegularExpression>
+#include <QtTest>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
+#include <cstdio>
 
 namespace {
 
@@ -94,29 +94,6 @@ QString DifferenceFromAll(const bmp::Image& ours, const QStringList& references)
     return "matches no reference; " + differences.join("; ");
 }
 
-// Hands out exactly what is asked, each time in a fresh copy: every read
-// goes back to the input, and a pointer kept past the next read is caught
-// by the sanitizers.
-class TrickleInput final : public bmp::Input {
-public:
-    explicit TrickleInput(const QByteArray& bytes) : bytes_(bytes) {}
-    std::uint64_t Size() const override { return std::uint64_t(bytes_.size()); }
-    const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t,
-                              std::size_t* got) override
-    {
-        if (at > Size() || count > Size() - at)
-            return nullptr;
-        piece_ = std::make_unique<std::uint8_t[]>(count);
-        std::memcpy(piece_.get(), bytes_.constData() + at, count);
-        *got = count;
-        return piece_.get();
-    }
-
-private:
-    const QByteArray& bytes_;
-    std::unique_ptr<std::uint8_t[]> piece_;
-};
-
 // Rows into a buffer that starts as a pattern: a pixel the decoder leaves
 // unwritten keeps it.
 class PatternSink final : public bmp::RowSink {
@@ -167,8 +144,6 @@ class TestBmpCorpus : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!QFileInfo(SuiteDir() + "/g").isDir())
-            QSKIP(qPrintable("the BMP suite is not at " + SuiteDir() + "; corpus checks skipped"));
         refs = References();
         QVERIFY2(refs.size() > 80, "the suite's table did not parse");
     }
@@ -243,7 +218,7 @@ private slots:
                                           {w - 1, h - 1, 1, 1}};
         for (const bmp::Window& window : windows) {
             for (const std::uint32_t pattern : {0x00000000u, 0xFFFFFFFFu, 0x5A17C3E9u}) {
-                TrickleInput input(bytes);
+                TrickleInput input(bytes.constData(), std::size_t(bytes.size()));
                 PatternSink sink(window, pattern);
                 const bmp::Outcome outcome = bmp::Stream(input, sink, window);
                 QVERIFY2(outcome.ok, outcome.error.c_str());
@@ -277,5 +252,16 @@ private:
     }
 };
 
-PUZZLE_TEST_MAIN(TestBmpCorpus)
+// Without the suite nothing here runs: exit 77, which CTest reports as
+// skipped rather than passed.
+int main(int argc, char** argv)
+{
+    if (!QFileInfo(SuiteDir() + "/g").isDir()) {
+        std::printf("skipped: the BMP suite is not at %s\n", qPrintable(SuiteDir()));
+        return 77;
+    }
+    QCoreApplication qt(argc, argv);
+    TestBmpCorpus test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bmpcorpus.moc"
