@@ -11,6 +11,7 @@
 using rules::BoardTop;
 using rules::PreviewSize;
 using rules::SquareSize;
+using rules::TileFrameWidth;
 
 namespace {
 
@@ -53,7 +54,7 @@ void TForm1::CutTile(TImage* tile, int home)
     canvas->CopyRect(Rect(0, 0, w, h), Image1->Canvas(),
                      Rect(column * w, row * h, (column + 1) * w, (row + 1) * h));
     canvas->Brush()->Color = clSilver;
-    canvas->FrameRect(Rect(0, 0, w, h));
+    canvas->FrameRect(Rect(0, 0, w, h), TileFrameWidth);
 }
 
 void TForm1::SplitPicture(const String& FileName)
