@@ -111,10 +111,6 @@ private:
     int top_;
 };
 
-} // namespace
-
-namespace {
-
 // What a file's status says of its content, compared to tell it was written
 // since it was opened.
 struct Status {
