@@ -11,6 +11,7 @@
 using rules::BoardTop;
 using rules::PreviewSize;
 using rules::SquareSize;
+using rules::TileFrameWidth;
 
 namespace {
 
@@ -23,17 +24,15 @@ int CutsFromChoice(const String& text)
 
 } // namespace
 
-std::unique_ptr<TBitmap> TForm1::DrawSquare(const String& fileName, bool scaled) const
+std::unique_ptr<TBitmap> TForm1::DrawSquare(const TBitmap& picture, bool scaled) const
 {
-    auto picture = std::make_unique<TBitmap>();
-    picture->LoadFromFile(fileName);
     auto drawn = std::make_unique<TBitmap>();
     drawn->SetSize(SquareSize, SquareSize);
     const TRect whole = Rect(0, 0, SquareSize, SquareSize);
     if (scaled)
-        drawn->Canvas()->StretchDraw(whole, picture.get());
+        drawn->Canvas()->StretchDraw(whole, &picture);
     else
-        drawn->Canvas()->CopyRect(whole, picture->Canvas(), whole);
+        drawn->Canvas()->CopyRect(whole, picture.Canvas(), whole);
     return drawn;
 }
 
@@ -53,7 +52,7 @@ void TForm1::CutTile(TImage* tile, int home)
     canvas->CopyRect(Rect(0, 0, w, h), Image1->Canvas(),
                      Rect(column * w, row * h, (column + 1) * w, (row + 1) * h));
     canvas->Brush()->Color = clSilver;
-    canvas->FrameRect(Rect(0, 0, w, h));
+    canvas->FrameRect(Rect(0, 0, w, h), TileFrameWidth);
 }
 
 void TForm1::SplitPicture(const String& FileName)
@@ -65,7 +64,9 @@ void TForm1::SplitPicture(const String& FileName)
     // Load and draw before touching anything: a picture that fails to load,
     // even halfway through its pixels, leaves the game on the board exactly
     // as it was, and no square is shown before it is whole.
-    std::unique_ptr<TBitmap> drawn = DrawSquare(fileName, scaled);
+    auto picture = std::make_unique<TBitmap>();
+    picture->LoadFromFile(fileName);
+    std::unique_ptr<TBitmap> drawn = DrawSquare(*picture, scaled);
 
     Cuts = cuts;
     PictureScaled = scaled;
@@ -118,4 +119,5 @@ void TForm1::SplitPicture(const String& FileName)
     StartTick = MonotonicMs();
     Timer1->SetEnabled(true);
     PictureFile = fileName;
+    Picture = std::move(picture);
 }

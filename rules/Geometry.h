@@ -9,6 +9,8 @@ namespace rules {
 constexpr int SquareSize = 512;
 constexpr int BoardTop = 50;
 constexpr int PreviewSize = 200;
+// The silver line along the inside of each tile.
+constexpr int TileFrameWidth = 1;
 
 // Tiles are square; the strip the division leaves at the right and bottom
 // lies under no tile.

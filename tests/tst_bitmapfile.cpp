@@ -7,9 +7,12 @@
 #include "toolkit/BitmapFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +102,58 @@ private slots:
         try {
             QCOMPARE(draw(file), expected);
         } catch (const EInvalidGraphic&) {}
+    }
+
+    // A file read once, then changed under its name: one put in its place,
+    // or the name removed, leaves the file read as it was; one written over,
+    // even at the same size and time, is refused.
+    void aFileChangedSinceItWasReadIsItselfOrRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("scaled");
+        QTest::addColumn<bool>("kept");
+        for (const bool scaled : {true, false}) {
+            const char* how = scaled ? "scaled" : "cut";
+            QTest::addRow("its name removed, %s", how) << "remove" << scaled << true;
+            QTest::addRow("another put in its place, %s", how) << "rename" << scaled << true;
+            QTest::addRow("written over by another size, %s", how) << "write" << scaled << false;
+            QTest::addRow("written over, same size and time, %s", how)
+                << "write alike" << scaled << false;
+        }
+    }
+    void aFileChangedSinceItWasReadIsItselfOrRefused()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, scaled);
+        QFETCH(bool, kept);
+        auto mirrored = [](int x, int y) { return Pattern(y, x); };
+        const QByteArray alike = MakeBmp24(700, 600, mirrored);
+        const QByteArray other = MakeBmp24(300, 200, mirrored);
+        auto draw = [scaled](BitmapFile& f) {
+            return scaled ? f.Fit(512, 512) : f.Cut(QRect(0, 0, 512, 512));
+        };
+        const QString path = Write("changing.bmp", MakeBmp24(700, 600, Pattern));
+        const QByteArray name = QFile::encodeName(path);
+        BitmapFile file(path);
+        const QImage first = draw(file);
+        struct stat before {};
+        QCOMPARE(::stat(name.constData(), &before), 0);
+        if (change == "remove") {
+            QVERIFY(QFile::remove(path));
+        } else if (change == "rename") {
+            const QString next = Write("next.bmp", alike);
+            QCOMPARE(std::rename(QFile::encodeName(next).constData(), name.constData()), 0);
+        } else {
+            WriteFile(path, change == "write" ? other : alike);
+            if (change == "write alike") {
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            }
+        }
+        if (kept)
+            QCOMPARE(draw(file), first);
+        else
+            QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, draw(file));
     }
 
     void sixteenBitChannelsAreScaledNotShifted()

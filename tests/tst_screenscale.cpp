@@ -12,6 +12,8 @@
 #include <qpa/qplatformnativeinterface.h>
 #include <QWidget>
 
+#include <cstdio>
+
 using I = TForm1Inspector;
 
 namespace {
@@ -64,6 +66,7 @@ class TestScreenScale : public GameFixture {
 
     QJsonObject original;
     QString picture;
+    QByteArray pictureBytes;
 
     // Moves the window onto the screen at x (the first at 0, the second at
     // 1000) and waits for its new ratio.
@@ -101,7 +104,8 @@ private slots:
         QVERIFY(!original.isEmpty());
         picture = folder->path(QStringLiteral("detail.bmp"));
         const QImage detail = FineDetail(1024, 1024);
-        WriteFile(picture, MakeBmp24(1024, 1024, [&](int x, int y) { return detail.pixel(x, y); }));
+        pictureBytes = MakeBmp24(1024, 1024, [&](int x, int y) { return detail.pixel(x, y); });
+        WriteFile(picture, pictureBytes);
         ui.fileAnswers.push_back(picture);
         ChooseWithKeyboard(F().ComboBox2, OwnFileItem);
         QCOMPARE(I::PictureFile(F()), picture);
@@ -145,34 +149,94 @@ private slots:
         QVERIFY(ui.errors.empty());
     }
 
-    // The picture's file gone since the game began: the pictures drawn for
-    // the old screen stay, scaled, and no box interrupts the move.
-    void aPictureNoLongerThereKeepsTheOldPictures()
+    // The picture's file changed since the game began: the game's picture is
+    // still the one it was dealt from, and no box interrupts the move. A file
+    // the game still holds open (its name removed, or another file put in
+    // its place) is drawn anew at the new scale; one written over leaves the
+    // pictures drawn for the old screen, scaled.
+    void aGameKeepsItsPictureWhateverBecomesOfItsFile_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("drawnAnew");
+        QTest::newRow("its name removed") << "remove" << true;
+        QTest::newRow("another bitmap put in its place") << "rename other" << true;
+        QTest::newRow("one of the same size put in its place") << "rename alike" << true;
+        QTest::newRow("another bitmap written over it") << "write other" << false;
+        QTest::newRow("one of the same size written over it") << "write alike" << false;
+    }
+    void aGameKeepsItsPictureWhateverBecomesOfItsFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, drawnAnew);
         QVERIFY(MoveTo(0, 1.0));
         NewGame(3);
         TForm1& f = F();
         const Board before = Board::Of(f);
-        const QString gone = picture + QStringLiteral(".kept");
-        QVERIFY(QFile::rename(picture, gone));
+        const std::vector<QImage> shown = Pictures(f);
+        const QImage square = Square(2.0);
+
+        const QImage detail = FineDetail(1024, 1024);
+        const QByteArray replacement = change.endsWith(QLatin1String("alike"))
+            ? MakeBmp24(1024, 1024, [&](int x, int y) { return detail.pixel(y, x) ^ 0xFFFFFFu; })
+            : MakeBmp24(300, 200, [](int x, int y) { return qRgb(x, y, 40); });
+        if (change == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(picture));
+        } else if (change.startsWith(QLatin1String("rename"))) {
+            const QString next = picture + QStringLiteral(".next");
+            WriteFile(next, replacement);
+            QCOMPARE(std::rename(QFile::encodeName(next).constData(),
+                                 QFile::encodeName(picture).constData()),
+                     0);
+        } else {
+            WriteFile(picture, replacement);
+        }
         AddScreen(192);
         QVERIFY(MoveTo(1000, 2.0));
-        QVERIFY(QFile::rename(gone, picture));
+        WriteFile(picture, pictureBytes);
         QCOMPARE(Board::Of(f), before);
         QVERIFY(ui.errors.empty());
-        // Every tile still shows its part of the picture, enlarged.
+        if (drawnAnew) {
+            QCOMPARE(BoardFault(f, square), QString());
+            return;
+        }
+        QVERIFY(Pictures(f) == shown);
+        // The window shows them enlarged: a tile's colours on the new screen
+        // are on average those of its picture.
+        const int cell = I::BlankIndex(f) == 0 ? 1 : 0;
+        const TControl* tile = I::Tile(f, cell);
+        const QRect inside(tile->Left() + 2, tile->Top() + 2, tile->Width() - 4,
+                           tile->Height() - 4);
         const QImage shot = f.Widget()->grab().toImage();
-        const QImage square = Square(2.0);
-        const QPoint centre = CellCentre(f, 0) * 2;
-        const int home = I::Tiles(f).Get(0).toInt() - 1, side = rules::TileSide(3);
-        const QPoint inSquare = QPoint(home % 3 * side + side / 2, home / 3 * side + side / 2) * 2;
-        const QRgb got = shot.pixel(centre), want = square.pixel(inSquare);
-        QVERIFY2(qAbs(qRed(got) - qRed(want)) < 80 && qAbs(qBlue(got) - qBlue(want)) < 80,
+        const QImage tileShown = shown[std::size_t(2 + cell)];
+        const QRgb got = Mean(shot, OnDevice(inside, 2.0));
+        const QRgb want = Mean(tileShown, inside.translated(-tile->Left(), -tile->Top()));
+        QVERIFY2(qAbs(qRed(got) - qRed(want)) < 8 && qAbs(qGreen(got) - qGreen(want)) < 8
+                     && qAbs(qBlue(got) - qBlue(want)) < 8,
                  "the tile does not show its own part of the picture");
     }
 
 private:
     bool Timer1Running() { return F().Timer1->Enabled(); }
+    static QRgb Mean(const QImage& image, const QRect& r)
+    {
+        qint64 red = 0, green = 0, blue = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                red += qRed(c), green += qGreen(c), blue += qBlue(c);
+            }
+        const qint64 n = std::max<qint64>(1, qint64(r.width()) * r.height());
+        return qRgb(int(red / n), int(green / n), int(blue / n));
+    }
+    // The square, the preview and every tile's picture, as drawn now.
+    static std::vector<QImage> Pictures(TForm1& f)
+    {
+        std::vector<QImage> pictures {f.Image1->Picture()->Graphic()->Image(),
+                                      f.Image2->Picture()->Graphic()->Image()};
+        for (int c = 0; c < I::Tiles(f).Count(); ++c)
+            pictures.push_back(static_cast<TImage*>(I::Tile(f, c))->Picture()->Graphic()->Image());
+        return pictures;
+    }
 };
 
 PUZZLE_TEST_MAIN(TestScreenScale)

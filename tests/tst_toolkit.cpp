@@ -440,7 +440,7 @@ private slots:
         } else if (drawing == "whole framed") {
             canvas->Draw(0, 0, whole.get());
             canvas->Brush()->Color = clSilver;
-            canvas->FrameRect(Rect(0, 0, 6, 4));
+            canvas->FrameRect(Rect(0, 0, 6, 4), 1);
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 6; ++x)
                     expected.setPixel(
@@ -469,6 +469,46 @@ private slots:
                 const TColor got = canvas->Pixels(x, y);
                 QVERIFY2(got == (qRed(want) | qGreen(want) << 8 | qBlue(want) << 16),
                          qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(got, 6, 16)));
+            }
+    }
+
+    // A frame is as wide as it is asked, in whole device pixels on every
+    // side, drawn on pixels or on a cut-out alike.
+    void aFrameIsItsWidthOnEverySide_data()
+    {
+        QTest::addColumn<bool>("cutout");
+        QTest::addColumn<int>("width");
+        for (const bool cutout : {false, true})
+            for (const int width : {1, 2, 3})
+                QTest::addRow("%s, %d wide", cutout ? "a cut-out" : "pixels", width)
+                    << cutout << width;
+    }
+    void aFrameIsItsWidthOnEverySide()
+    {
+        QFETCH(bool, cutout);
+        QFETCH(int, width);
+        TBitmap source;
+        source.SetSize(12, 10);
+        TBitmap bitmap;
+        bitmap.SetSize(12, 10);
+        if (cutout)
+            bitmap.Canvas()->CopyRect(Rect(0, 0, 12, 10), source.Canvas(), Rect(0, 0, 12, 10));
+        bitmap.Canvas()->Brush()->Color = clSilver;
+        bitmap.Canvas()->FrameRect(Rect(1, 2, 11, 9), width);
+        const qreal ratio = bitmap.PixelRatio();
+        const QRect frame(QPoint(qRound(1 * ratio), qRound(2 * ratio)),
+                          QPoint(qRound(11 * ratio) - 1, qRound(9 * ratio) - 1));
+        const int across = std::max(1, qRound(width * ratio));
+        const QImage image = bitmap.Canvas()->Image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool onFrame = frame.contains(x, y)
+                    && (x < frame.left() + across || x > frame.right() - across
+                        || y < frame.top() + across || y > frame.bottom() - across);
+                const QRgb want = onFrame ? qRgb(192, 192, 192) : qRgb(255, 255, 255);
+                QVERIFY2(
+                    image.pixel(x, y) == want,
+                    qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(image.pixel(x, y), 8, 16)));
             }
     }
 

@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,21 @@ public:
             map_ = file_.map(0, qint64(size_));
     }
 
+    // A reading from its start, nothing at hand.
+    void Begin()
+    {
+        have_ = 0;
+        digest_ = DigestSeed;
+    }
+    // The buffer given back between readings: a game keeps its picture open.
+    void End()
+    {
+        buffer_ = {};
+        have_ = 0;
+    }
+    // Of every byte read from the file since Begin, in order.
+    std::size_t Digest() const { return digest_; }
+
     const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t ahead,
                               std::size_t* got) override
     {
@@ -57,6 +74,7 @@ public:
         const ssize_t read = ::pread(file_.handle(), buffer_.data(), want, off_t(at));
         if (read < ssize_t(count))
             return nullptr;
+        digest_ = qHashBits(buffer_.data(), std::size_t(read), digest_);
         start_ = at;
         have_ = std::size_t(read);
         *got = have_;
@@ -64,8 +82,12 @@ public:
     }
 
 private:
+    // Not zero: Qt's quicker hash is taken only with a seed.
+    static constexpr std::size_t DigestSeed = 0x9E3779B97F4A7C15u;
+
     QFile& file_;
     std::uint64_t size_ = 0;
+    std::size_t digest_ = DigestSeed;
     const std::uint8_t* map_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::uint64_t start_ = 0;
@@ -89,14 +111,63 @@ private:
     int top_;
 };
 
+// What a file's status says of its content, compared to tell it was written
+// since it was opened.
+struct Status {
+    off_t size = 0;
+    timespec modified {};
+
+    static Status Of(int fd)
+    {
+        struct stat s {};
+        if (::fstat(fd, &s) != 0)
+            return Status {-1, {}};
+        return Status {s.st_size, s.st_mtim};
+    }
+    bool operator==(const Status& o) const
+    {
+        return size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 } // namespace
 
 struct BitmapFile::Private {
     QFile file;
     FileInput input {file};
     bmp::Info info;
+    Status opened;
+    // The bytes each window's first reading took: the same window of the
+    // same file takes the same bytes, so a reading that takes others has
+    // found the file rewritten in place, in a moment its status may not show.
+    struct Taken {
+        bmp::Window window;
+        std::size_t digest;
+    };
+    std::vector<Taken> taken;
 
     explicit Private(const QString& path) : file(path) {}
+
+    // Refuses a file written since it was opened (one replaced by another
+    // file leaves ours as it was, open).
+    void CheckUnchanged() const
+    {
+        if (file.handle() >= 0 && !(Status::Of(file.handle()) == opened))
+            throw EInvalidGraphic();
+    }
+    void CheckTaken(const bmp::Window& window)
+    {
+        const auto same = [&](const Taken& t) {
+            return t.window.left == window.left && t.window.top == window.top
+                && t.window.width == window.width && t.window.height == window.height;
+        };
+        const auto it = std::find_if(taken.begin(), taken.end(), same);
+        if (it == taken.end())
+            taken.push_back({window, input.Digest()});
+        else if (it->digest != input.Digest())
+            throw EInvalidGraphic();
+    }
 
     // An image the decoder may fill; its format follows what the file can hold.
     QImage Blank(int width, int height, QImage::Format transparent) const
@@ -111,11 +182,15 @@ struct BitmapFile::Private {
     bool Stream(bmp::RowSink& sink, QImage& image, const bmp::Window& window = {},
                 const std::atomic<bool>* cancel = nullptr)
     {
+        CheckUnchanged();
+        input.Begin();
         const bmp::Outcome outcome = bmp::Stream(input, sink, window, cancel);
+        input.End();
         if (outcome.cancelled)
             return false;
         if (!outcome.ok)
             throw EInvalidGraphic();
+        CheckTaken(window);
         // Nothing was transparent after all: say so, without touching a pixel.
         if (info.mayBeTransparent && !outcome.transparent)
             image.reinterpretAsFormat(QImage::Format_RGB32);
@@ -163,7 +238,11 @@ BitmapFile::BitmapFile(const String& fileName)
     if (!opened)
         throw EFOpenError(fullPath);
     d->input.Opened();
-    if (!bmp::Open(d->input, &d->info).ok)
+    if (d->file.handle() >= 0)
+        d->opened = Status::Of(d->file.handle());
+    const bool ok = bmp::Open(d->input, &d->info).ok;
+    d->input.End();
+    if (!ok)
         throw EInvalidGraphic();
     d_ = std::move(d);
 }

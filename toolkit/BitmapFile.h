@@ -7,10 +7,12 @@
 #include <atomic>
 #include <memory>
 
-// A Windows bitmap file whose headers have been checked, read again piece by
-// piece through a small buffer whenever pixels are wanted. Opening a file that
-// cannot be opened raises EFOpenError with its full path; anything our
-// decoder refuses raises EInvalidGraphic, on opening or on reading.
+// A Windows bitmap file whose headers have been checked, kept open and read
+// again piece by piece through a small buffer whenever pixels are wanted: a
+// file removed or replaced by another since is still read as it was. Opening
+// a file that cannot be opened raises EFOpenError with its full path;
+// anything our decoder refuses raises EInvalidGraphic, on opening or on
+// reading, and so does a reading of a file written since it was opened.
 class BitmapFile {
 public:
     explicit BitmapFile(const String& fileName);

@@ -7,31 +7,23 @@
 #include "toolkit/FileDrop.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Layout.h"
+#include "toolkit/StartupSettings.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
-#include <clocale>
-#include <cstring>
 #include <functional>
-#include <langinfo.h>
-
-#include <malloc.h>
 
 TApplication* Application = nullptr;
 
@@ -342,63 +334,12 @@ void TForm::ApplyTabOrder()
 
 TApplication::TApplication(int& argc, char** argv, const char* desktopEntry) : TComponent(nullptr)
 {
-    // Each game frees a few megabytes of pictures and makes as many again.
-    // Left to itself, glibc maps each square afresh and hands the rest back:
-    // about 570 page faults a game, which keep the bench rows NewGame/N3/
-    // 4096x4096 8-bit/scaled and RLE8/scaled (runs) from their targets.
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     // The game reads no command line; Qt gets only the program name.
     (void)argc;
-    // Wayland desktops find a window's launcher and icon by this name.
-    if (desktopEntry)
-        QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopEntry));
-    if (!QApplication::instance())
-        ownApp_ = std::make_unique<QApplication>(argc_, argv);
-    // Qt takes all 8-bit text for UTF-8, but Xlib, which writes a window's
-    // legacy title (WM_NAME), goes by the C library's character set: in any
-    // other (the C locale, or one the system lacks) the Chinese title comes
-    // out as garbage there. Qt 6.5 switches to UTF-8 itself.
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    LoadQtTranslation();
-    // The accessibility bridge is made on first use and joins the session
-    // bus; where there is none, libdbus forks to start one, and a fork marks
-    // every page the process has written copy-on-write. Made now, while the
-    // process is small, that costs about 90 page faults fewer than at the
-    // window's first caption.
-    QAccessible::isActive();
-    // Qt's painting splits a large fill, conversion or scaling over the global
-    // thread pool and waits for every piece; a piece given to a thread that
-    // could not be started (the address space used up) never runs, and the
-    // window hangs. One thread, started now and never retired, means the pool
-    // never has to start another. Its pieces of work are shallow: a small
-    // stack leaves the address space to the rest.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->setMaxThreadCount(1);
-    pool->setExpiryTimeout(-1);
-    pool->setStackSize(256 * 1024);
-    pool->start([] {});
+    TStartup startup = ApplyStartupSettings(argc_, argv, desktopEntry);
+    ownApp_ = std::move(startup.application);
+    qtTranslator_ = std::move(startup.qtTranslator);
     Application = this;
-}
-
-void TApplication::LoadQtTranslation()
-{
-    // Qt's own texts (the file dialog, the boxes' buttons) in the player's
-    // language. English needs no file, and skipping it spares the start-up
-    // the look-up.
-    const QStringList languages = QLocale().uiLanguages();
-    const QLocale::Language first =
-        languages.isEmpty() ? QLocale::C : QLocale(languages.front()).language();
-    if (first == QLocale::C || first == QLocale::English)
-        return;
-    auto translator = std::make_unique<QTranslator>();
-    // No translation for the language: Qt's English, without a word.
-    if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return;
-    QCoreApplication::installTranslator(translator.get());
-    qtTranslator_ = std::move(translator);
 }
 
 TApplication::~TApplication()

@@ -88,8 +88,6 @@ public:
     void SetExeName(const String& path) { exeName_ = path; }
 
 private:
-    void LoadQtTranslation();
-
     std::unique_ptr<QApplication> ownApp_;
     std::unique_ptr<QTranslator> qtTranslator_;
     int argc_ = 1;

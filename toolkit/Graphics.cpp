@@ -31,8 +31,16 @@ QRect DeviceRect(const TRect& r, qreal ratio)
     return QRect(left, top, qRound(r.Right * ratio) - left, qRound(r.Bottom * ratio) - top);
 }
 
-// One logical pixel of frame in whole device pixels, the same on each side.
-int FrameWidth(qreal ratio) { return std::max(1, qRound(ratio)); }
+// A frame's logical width in whole device pixels, the same on each side.
+int DeviceFrameWidth(int width, qreal ratio) { return std::max(1, qRound(width * ratio)); }
+
+// Picks the case of a content's visit by the type it is called with.
+template<class... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+template<class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 void FillFrame(QPainter& p, const QRect& r, int width, const QColor& c)
 {
@@ -97,16 +105,16 @@ void TCanvas::Prepare(const TRect& r, qreal ratio, bool opaque)
         owner_.Remake(ratio);
 }
 
-void TCanvas::FrameRect(const TRect& r)
+void TCanvas::FrameRect(const TRect& r, int width)
 {
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
     const QColor c = ToQColor(brush_.Color);
-    if (owner_.cutout_) {
-        owner_.cutout_->frames.emplace_back(c, r);
+    if (auto* cutout = std::get_if<TBitmap::Cutout>(&owner_.content_)) {
+        cutout->frames.push_back({c, r, width});
     } else {
         QPainter p(&owner_.Pixels());
-        FillFrame(p, DeviceRect(r, owner_.ratio_), FrameWidth(owner_.ratio_), c);
+        FillFrame(p, DeviceRect(r, owner_.ratio_), DeviceFrameWidth(width, owner_.ratio_), c);
     }
     owner_.Changed();
 }
@@ -176,12 +184,11 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& sr
              dest.Left + inside.Right - srcRect.Left, dest.Top + inside.Bottom - srcRect.Top);
     const qreal ratio = RatioFor(to);
     const QRect src = DeviceRect(inside, from.PixelRatio());
-    if (Covers(to) && !from.file_ && from.PixelRatio() == ratio) {
+    if (Covers(to) && !std::holds_alternative<TBitmap::LoadedFile>(from.content_)
+        && from.PixelRatio() == ratio) {
         // A whole bitmap cut from pixels in memory: a tile.
         owner_.Remake(ratio);
-        owner_.cutout_ =
-            std::make_unique<TBitmap::Cutout>(TBitmap::Cutout {from.Image(), src.topLeft(), {}});
-        owner_.unwritten_ = false;
+        owner_.content_ = TBitmap::Cutout {from.Image(), src.topLeft(), {}};
         owner_.Changed();
         return;
     }
@@ -212,78 +219,84 @@ TBitmap::TBitmap() : canvas_(*this) {}
 
 TBitmap::~TBitmap() = default;
 
-int TBitmap::Width() const { return file_ ? file_->Width() : size_.width(); }
-
-int TBitmap::Height() const { return file_ ? file_->Height() : size_.height(); }
-
 QSize TBitmap::DeviceSize() const
 {
-    if (file_)
-        return QSize(file_->Width(), file_->Height());
     return DeviceRect(Rect(0, 0, size_.width(), size_.height()), ratio_).size();
 }
 
 QImage TBitmap::Image() const
 {
-    if (unwritten_) {
-        QImage white(DeviceSize(), QImage::Format_RGB32);
-        white.fill(Qt::white);
-        return white;
-    }
-    if (cutout_) {
-        QImage pixels(DeviceSize(), QImage::Format_RGB32);
-        if (!pixels.isNull()) {
-            QPainter p(&pixels);
-            PaintCutout(p, pixels.rect());
-        }
-        return pixels;
-    }
-    if (!file_)
-        return image_;
-    try {
-        return file_->Whole();
-    } catch (const Exception&) {
-        return QImage();
-    }
+    return std::visit(Overloaded {
+                          [](const Written& w) { return w.image; },
+                          [&](const White&) {
+                              QImage white(DeviceSize(), QImage::Format_RGB32);
+                              white.fill(Qt::white);
+                              return white;
+                          },
+                          [&](const Cutout& c) {
+                              QImage pixels(DeviceSize(), QImage::Format_RGB32);
+                              if (!pixels.isNull()) {
+                                  QPainter p(&pixels);
+                                  PaintCutout(c, p, pixels.rect());
+                              }
+                              return pixels;
+                          },
+                          [](const LoadedFile& f) {
+                              try {
+                                  return f.file->Whole();
+                              } catch (const Exception&) {
+                                  return QImage();
+                              }
+                          },
+                      },
+                      content_);
 }
 
 QImage TBitmap::Fitted(int width, int height) const
 {
-    return file_ ? file_->Fit(width, height) : FitImage(Image(), width, height);
+    return std::visit(Overloaded {
+                          [&](const LoadedFile& f) { return f.file->Fit(width, height); },
+                          [&](const auto&) { return FitImage(Image(), width, height); },
+                      },
+                      content_);
 }
 
 QImage TBitmap::Cut(const QRect& rect) const
 {
-    if (file_)
-        return file_->Cut(rect);
-    const QImage pixels = Image();
-    return pixels.copy(rect.intersected(pixels.rect()));
+    return std::visit(Overloaded {
+                          [&](const LoadedFile& f) { return f.file->Cut(rect); },
+                          [&](const auto&) {
+                              const QImage pixels = Image();
+                              return pixels.copy(rect.intersected(pixels.rect()));
+                          },
+                      },
+                      content_);
 }
 
 void TBitmap::Paint(QPainter& p, const QRect& target) const
 {
     if (target.isEmpty())
         return;
-    if (cutout_) {
-        PaintCutout(p, target);
-        return;
-    }
-    if (unwritten_) {
-        p.fillRect(target, Qt::white);
-        return;
-    }
-    const QImage pixels = Image();
-    if (pixels.size() == target.size()) {
-        p.drawImage(target.topLeft(), pixels);
-    } else {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, pixels);
-    }
+    const auto drawImage = [&] {
+        const QImage pixels = Image();
+        if (pixels.size() == target.size()) {
+            p.drawImage(target.topLeft(), pixels);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, pixels);
+        }
+    };
+    std::visit(Overloaded {
+                   [&](const Cutout& c) { PaintCutout(c, p, target); },
+                   [&](const White&) { p.fillRect(target, Qt::white); },
+                   [&](const Written&) { drawImage(); },
+                   [&](const LoadedFile&) { drawImage(); },
+               },
+               content_);
 }
 
-void TBitmap::PaintCutout(QPainter& p, const QRect& target) const
+void TBitmap::PaintCutout(const Cutout& c, QPainter& p, const QRect& target) const
 {
-    const Cutout& c = *cutout_;
     // Within a device pixel of our own size: the same resolution, where a
     // tile shows exactly as many of the source's pixels as it covers.
     const QSize own = DeviceSize();
@@ -301,52 +314,40 @@ void TBitmap::PaintCutout(QPainter& p, const QRect& target) const
     }
     const qreal sx = qreal(target.width()) / size_.width();
     const qreal sy = qreal(target.height()) / size_.height();
-    for (const auto& [colour, r] : c.frames) {
+    for (const Cutout::Frame& f : c.frames) {
+        const TRect& r = f.rect;
         const QRect frame(
             QPoint(target.left() + qRound(r.Left * sx), target.top() + qRound(r.Top * sy)),
             QPoint(target.left() + qRound(r.Right * sx) - 1,
                    target.top() + qRound(r.Bottom * sy) - 1));
-        FillFrame(p, frame, FrameWidth(sx), colour);
+        FillFrame(p, frame, DeviceFrameWidth(f.width, sx), f.colour);
     }
 }
 
 QImage& TBitmap::Pixels()
 {
-    if (file_) {
-        image_ = file_->Whole();
-        size_ = image_.size();
-        ratio_ = 1;
-        file_.reset();
-    }
-    if (cutout_) {
-        image_ = Image();
-        cutout_.reset();
-    }
-    if (unwritten_) {
-        image_ = QImage(DeviceSize(), QImage::Format_RGB32);
-        image_.fill(Qt::white);
-    }
-    unwritten_ = false;
-    return image_;
+    QImage pixels = std::visit(Overloaded {
+                                   [](Written& w) { return std::move(w.image); },
+                                   [&](const White&) { return Image(); },
+                                   [&](const Cutout&) { return Image(); },
+                                   [](const LoadedFile& f) { return f.file->Whole(); },
+                               },
+                               content_);
+    // Read whole, a file's pixels are its own: one per logical pixel.
+    if (std::holds_alternative<LoadedFile>(content_))
+        size_ = pixels.size();
+    return std::get<Written>(content_ = Written {std::move(pixels)}).image;
 }
 
-void TBitmap::Take(const QImage& pixels)
-{
-    file_.reset();
-    cutout_.reset();
-    unwritten_ = false;
-    image_ = pixels;
-}
+void TBitmap::Take(const QImage& pixels) { content_ = Written {pixels}; }
 
 void TBitmap::Remake(qreal ratio)
 {
-    if (file_)
-        size_ = QSize(file_->Width(), file_->Height());
-    file_.reset();
-    cutout_.reset();
     ratio_ = ratio;
-    image_ = QImage();
-    unwritten_ = !size_.isEmpty();
+    if (size_.isEmpty())
+        content_ = Written {};
+    else
+        content_ = White {};
 }
 
 void TBitmap::Changed()
@@ -365,10 +366,10 @@ void TBitmap::SetSize(int width, int height)
 
 void TBitmap::LoadFromFile(const String& fileName)
 {
-    file_ = std::make_unique<BitmapFile>(fileName);
-    image_ = QImage();
-    cutout_.reset();
-    unwritten_ = false;
+    auto file = std::make_unique<BitmapFile>(fileName);
+    size_ = QSize(file->Width(), file->Height());
+    ratio_ = 1;
+    content_ = LoadedFile {std::move(file)};
     Changed();
 }
 

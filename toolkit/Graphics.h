@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 // 0x00BBGGRR, as the class library stores colours; values with the top bit
@@ -58,9 +59,10 @@ public:
 
     TBrush* Brush() { return &brush_; }
 
-    // A line of one logical pixel with the brush along the inside of rect,
-    // the same whole number of device pixels wide on every side.
-    void FrameRect(const TRect& rect);
+    // A line of width logical pixels with the brush along the inside of
+    // rect, the same whole number of device pixels wide on every side (at
+    // least one).
+    void FrameRect(const TRect& rect, int width);
     // The whole graphic, unscaled, its top left corner at (x, y).
     void Draw(int x, int y, const TGraphic* graphic);
     // The whole graphic, scaled into rect whatever its proportions.
@@ -104,10 +106,10 @@ public:
     TBitmap();
     ~TBitmap() override;
 
-    int Width() const override;
-    int Height() const override;
+    int Width() const override { return size_.width(); }
+    int Height() const override { return size_.height(); }
     // Device pixels per logical pixel.
-    qreal PixelRatio() const { return file_ ? 1.0 : ratio_; }
+    qreal PixelRatio() const { return ratio_; }
     // The device pixels. A loaded file's are read whole on each call: a null
     // image if the file turns out bad by then.
     QImage Image() const override;
@@ -125,19 +127,52 @@ public:
     // Resizes to white pixels at the screen's current resolution: a new
     // bitmap never shows leftover memory.
     void SetSize(int width, int height);
-    // Checks the file's headers and keeps it: its pixels are read when the
-    // bitmap is drawn, only as far as the drawing needs, so a large picture
-    // never lies in memory whole. Raises EFOpenError or EInvalidGraphic (now,
-    // or from a drawing that finds the rest of the file bad); on failure the
-    // bitmap is unchanged.
+    // Checks the file's headers and keeps it open: its pixels are read when
+    // the bitmap is drawn, only as far as the drawing needs, so a large
+    // picture never lies in memory whole. Raises EFOpenError or
+    // EInvalidGraphic (now, or from a drawing that finds the rest of the file
+    // bad or changed since it was first read); on failure the bitmap is
+    // unchanged.
     void LoadFromFile(const String& fileName);
     TCanvas* Canvas() { return &canvas_; }
+    const TCanvas* Canvas() const { return &canvas_; }
 
     // Called after every change of the pixels.
     std::function<void()> OnChange;
 
 private:
     friend class TCanvas; // draws on Pixels()
+
+    // What the bitmap holds, one of:
+    // Pixels in memory, at ratio_ (null in a bitmap never sized).
+    struct Written {
+        QImage image;
+    };
+    // The white of SetSize, neither written nor allocated: a new game's
+    // square and tiles are drawn over it whole (bench row NewGame/N3/
+    // 4096x4096 8-bit/scaled).
+    struct White {};
+    // A cut of another bitmap, shown from that bitmap's pixels (shared, not
+    // copied) at whatever device size the bitmap is shown: so a tile covers
+    // exactly the device pixels Qt gives its control wherever it stands,
+    // though at a fractional scale that is one more or one fewer now and
+    // then. Its frames are drawn at the edges of that size.
+    struct Cutout {
+        struct Frame {
+            QColor colour;
+            TRect rect;
+            int width; // logical
+        };
+        QImage source;
+        QPoint corner; // in source
+        std::vector<Frame> frames;
+    };
+    // A file nothing has drawn on yet, read again for each drawing; ratio 1.
+    struct LoadedFile {
+        std::unique_ptr<BitmapFile> file;
+    };
+    using Content = std::variant<Written, White, Cutout, LoadedFile>;
+
     // The pixels to draw on: a loaded file is read whole first, a cut-out
     // made into pixels, the white of SetSize written.
     QImage& Pixels();
@@ -148,30 +183,11 @@ private:
     void Remake(qreal ratio);
     QSize DeviceSize() const;
     void Changed();
-
-    // A cut of another bitmap, shown from that bitmap's pixels (shared, not
-    // copied) at whatever device size the bitmap is shown: so a tile covers
-    // exactly the device pixels Qt gives its control wherever it stands,
-    // though at a fractional scale that is one more or one fewer now and
-    // then. Its frames are drawn at the edges of that size.
-    struct Cutout {
-        QImage source;
-        QPoint corner; // in source
-        std::vector<std::pair<QColor, TRect>> frames;
-    };
-    void PaintCutout(QPainter& painter, const QRect& target) const;
+    void PaintCutout(const Cutout& cutout, QPainter& painter, const QRect& target) const;
 
     QSize size_; // logical
     qreal ratio_ = 1;
-    // Either pixels, a cut-out, or a loaded file that nothing has drawn on
-    // yet (image_ then null).
-    QImage image_;
-    std::unique_ptr<Cutout> cutout_;
-    // The white of SetSize, neither written nor allocated (image_ null): a
-    // new game's square and tiles are drawn over it whole (bench row
-    // NewGame/N3/4096x4096 8-bit/scaled).
-    bool unwritten_ = false;
-    std::unique_ptr<BitmapFile> file_;
+    Content content_;
     TCanvas canvas_;
 };
 

@@ -5,14 +5,14 @@
 void TForm1::FormAfterMonitorDpiChanged(TObject* Sender, int OldDPI, int NewDPI)
 {
     (void)Sender, (void)OldDPI, (void)NewDPI;
-    if (PictureFile.isEmpty())
+    if (!Picture)
         return;
-    // Where the file can no longer be read, the pictures drawn for the old
-    // screen stay, scaled to the new one: a move of the window is no reason
-    // for an error box.
+    // Where the picture's file was written since the game began or can no
+    // longer be read, the pictures drawn for the old screen stay, scaled to
+    // the new one: a move of the window is no reason for an error box.
     std::unique_ptr<TBitmap> drawn;
     try {
-        drawn = DrawSquare(PictureFile, PictureScaled);
+        drawn = DrawSquare(*Picture, PictureScaled);
     } catch (const Exception&) {
         return;
     }

@@ -58,6 +58,10 @@ private:
     // Counts the clock from the start of the game, immune to clock changes.
     std::int64_t StartTick = 0;
     String PictureFile;
+    // The picture the game was dealt from, its file kept open for the game's
+    // life: a new screen's pictures are drawn from it whatever became of the
+    // file's name.
+    std::unique_ptr<TBitmap> Picture;
     // Whether the game on the board was fitted into the square (auto-scale)
     // or cut from the picture's corner.
     bool PictureScaled = true;
@@ -75,8 +79,8 @@ private:
     void CheckFinished();
     void SplitPicture(const String& FileName);
     // The picture drawn into a new square at the screen's resolution;
-    // raises, changing nothing, if the file cannot be read.
-    std::unique_ptr<TBitmap> DrawSquare(const String& fileName, bool scaled) const;
+    // raises, changing nothing, if its file cannot be read.
+    std::unique_ptr<TBitmap> DrawSquare(const TBitmap& picture, bool scaled) const;
     // The square on the board (hidden beneath the tiles) and the preview.
     void ShowSquare(const TBitmap* drawn);
     // A tile's picture: its home's part of the square, framed.
