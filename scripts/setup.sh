@@ -13,6 +13,7 @@ packages=(
     fonts-dejavu-core           # the sans-serif and fixed-pitch stand-in faces
     xvfb xdotool x11-utils      # the end-to-end test: a private X server, mouse clicks, window names and sizes
     openbox                     # the end-to-end test's window manager: frames, placement and hints
+    x11-xserver-utils           # the end-to-end test cuts one X screen into two monitors (xrandr)
     imagemagick                 # the end-to-end test's screenshots (import)
     qt6-wayland sway grim jq    # the end-to-end test on Wayland: Qt's plugin, a headless compositor, its screenshots, its window tree
     libwayland-dev              # the end-to-end test's probe clicks on Wayland through a pointer of its own

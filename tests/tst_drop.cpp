@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -17,6 +18,24 @@
 using I = TForm1Inspector;
 
 namespace {
+
+// A source's data, counted each time the window asks for it; one that never
+// answers gives nothing.
+class CountingData final : public QMimeData {
+public:
+    explicit CountingData(bool answers = true) : answers_(answers) {}
+    mutable int reads = 0;
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        ++reads;
+        return answers_ ? QMimeData::retrieveData(format, type) : QVariant();
+    }
+
+private:
+    bool answers_;
+};
 
 // What the window answered to each part of one drag.
 struct Answers {
@@ -211,7 +230,9 @@ private slots:
         const GameSnapshot before = GameSnapshot::Of(f);
         const int dialogs = ui.fileDialogs;
 
-        QCOMPARE(DragOnto(window, Place(place), *data), taken ? Taken : Refused);
+        // Until the drop only the offer of URIs counts; the drop reads them.
+        const bool offered = !urls.isEmpty();
+        QCOMPARE(DragOnto(window, Place(place), *data), (Answers {offered, offered, taken}));
         QCoreApplication::processEvents();
 
         QCOMPARE(ui.fileDialogs, dialogs); // the dialog is never asked
@@ -272,6 +293,108 @@ private slots:
         QCOMPARE(fromDialog.size(), size_t(1));
         QCOMPARE(shown.text, fromDialog[0].text);
         QCOMPARE(shown.text, "Cannot open file " + file + ".");
+    }
+
+    // Asking a source for its data waits for its answer: the window asks
+    // once, at the drop, and a source that never answers is a drop refused.
+    void theDataIsReadOnlyAtTheDrop_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a bitmap") << QStringList {"@own.bmp"} << true << true;
+        QTest::newRow("two bitmaps") << QStringList {"@own.bmp", "@own.picture"} << true << false;
+        QTest::newRow("a folder") << QStringList {"@pictures.bmp"} << true << false;
+        QTest::newRow("a remote picture")
+            << QStringList {"https://example.org/own.bmp"} << true << false;
+        QTest::newRow("a source that never answers") << QStringList {"@own.bmp"} << false << false;
+    }
+    void theDataIsReadOnlyAtTheDrop()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(bool, answers);
+        QFETCH(bool, taken);
+        CountingData data(answers);
+        QList<QUrl> list;
+        for (const QString& u : urls)
+            list << (u.startsWith('@') ? QUrl::fromLocalFile(folder->path(u.mid(1))) : QUrl(u));
+        data.setUrls(list);
+        data.reads = 0;
+        const GameSnapshot before = GameSnapshot::Of(F());
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        const QPoint at = CellCentre(F(), 4);
+
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(data.reads, 0);
+        for (int step = 1; step <= 3; ++step) {
+            QDragMoveEvent move(at + QPoint(step, step), offered, &data, Qt::LeftButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(window, &move);
+            QVERIFY(move.isAccepted());
+        }
+        QCOMPARE(data.reads, 0);
+        QDropEvent drop(at + QPoint(3, 3), offered, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        QCOMPARE(data.reads, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(data.reads, 1); // the game's own work after the drop reads nothing more
+        if (taken) {
+            QCOMPARE(I::PictureFile(F()), Own());
+        } else {
+            QCOMPARE(GameSnapshot::Of(F()), before);
+            QVERIFY(F().OpenPictureDialog1->FileName.isEmpty());
+        }
+        QVERIFY(ui.errors.empty());
+    }
+
+    // File URIs name a file of this machine only with no host, "localhost"
+    // or the machine's own name; any other host is another machine's, even
+    // where its path would read as a file here.
+    void fileUris_data()
+    {
+        QTest::addColumn<QString>("uri"); // "@": the dropped file's path
+        QTest::addColumn<bool>("taken");
+        const QString host = QSysInfo::machineHostName();
+        QTest::newRow("no host") << "file://@" << true;
+        QTest::newRow("no authority") << "file:@" << true;
+        QTest::newRow("localhost") << "file://localhost@" << true;
+        QTest::newRow("localhost in capitals") << "FILE://LOCALHOST@" << true;
+        if (!host.isEmpty()) {
+            QTest::newRow("this machine") << "file://" + host + "@" << true;
+            QTest::newRow("this machine in capitals") << "file://" + host.toUpper() + "@" << true;
+        }
+        QTest::newRow("another machine") << "file://elsewhere.example.org@" << false;
+        // file://tmp/x is the file /x on the machine "tmp", not /tmp/x.
+        QTest::newRow("a host that reads as the first folder") << "file:/@" << false;
+        QTest::newRow("a host and a port") << "file://localhost:8080@" << false;
+        QTest::newRow("a remote picture") << "sftp://localhost@" << false;
+    }
+    void fileUris()
+    {
+        QFETCH(QString, uri);
+        QFETCH(bool, taken);
+        const QString file = folder->path("with space%.bmp");
+        if (!QFile::exists(file))
+            QVERIFY(QFile::copy(Own(), file));
+        const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(file, "/"));
+        uri.replace('@', encoded);
+        const QUrl url(uri, QUrl::StrictMode);
+        QVERIFY2(url.isValid(), qPrintable(uri + ": " + url.errorString()));
+        QMimeData data;
+        data.setUrls({url});
+        const GameSnapshot before = GameSnapshot::Of(F());
+        QCOMPARE(DragOnto(window, CellCentre(F(), 4), data), (Answers {true, true, taken}));
+        QCoreApplication::processEvents();
+        if (taken) {
+            QCOMPARE(I::PictureFile(F()), file);
+        } else {
+            QCOMPARE(GameSnapshot::Of(F()), before);
+            QVERIFY(F().OpenPictureDialog1->FileName.isEmpty());
+        }
+        QVERIFY(ui.errors.empty());
     }
 
     void theDialogOpensWhereTheDroppedFileIs()

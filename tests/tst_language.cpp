@@ -71,29 +71,54 @@ private slots:
     void qtTextsFollowTheLanguage_data()
     {
         QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("language");    // LANGUAGE, the list of languages, if any
         QTest::addColumn<QString>("translation"); // the file the row needs, or none
         QTest::addColumn<QStringList>("texts");   // look in, file name, open, cancel, OK
         const QStringList english = {"Look in:", "File &name:", "&Open", "Cancel", "OK"};
+        const QStringList chinese = {"尋找於：", "檔名(&N)：", "開啟(&O)", "取消", "確定"};
+        const QStringList german = {"Suchen in:", "Datei&name:", "&Öffnen", "Abbrechen", "OK"};
         QTest::newRow("zh_TW") << "zh_TW.UTF-8"
-                               << "qtbase_zh_TW"
-                               << QStringList {"尋找於：", "檔名(&N)：", "開啟(&O)", "取消",
-                                               "確定"};
+                               << ""
+                               << "qtbase_zh_TW" << chinese;
         QTest::newRow("de_DE") << "de_DE.UTF-8"
-                               << "qtbase_de"
-                               << QStringList {"Suchen in:", "Datei&name:", "&Öffnen", "Abbrechen",
-                                               "OK"};
+                               << ""
+                               << "qtbase_de" << german;
         QTest::newRow("en_US") << "en_US.UTF-8"
+                               << ""
                                << "" << english;
         QTest::newRow("C") << "C"
+                           << ""
                            << "" << english;
         // Welsh: Qt has no translation for it.
         QTest::newRow("no translation") << "cy_GB.UTF-8"
+                                        << ""
                                         << "" << english;
+        // The whole list counts, in its order: the first language Qt has
+        // texts in, or English where it comes before any such.
+        QTest::newRow("an unknown language, then German") << "en_US.UTF-8"
+                                                          << "xx:de"
+                                                          << "qtbase_de" << german;
+        QTest::newRow("Welsh, then Chinese") << "en_US.UTF-8"
+                                             << "cy:zh_TW"
+                                             << "qtbase_zh_TW" << chinese;
+        QTest::newRow("German, then Chinese") << "zh_TW.UTF-8"
+                                              << "de:zh_TW"
+                                              << "qtbase_de" << german;
+        QTest::newRow("English, then German") << "de_DE.UTF-8"
+                                              << "en:de"
+                                              << "" << english;
+        QTest::newRow("an unknown language, English, then German") << "de_DE.UTF-8"
+                                                                   << "xx:en_GB:de"
+                                                                   << "" << english;
+        QTest::newRow("only languages without texts") << "de_DE.UTF-8"
+                                                      << "xx:cy"
+                                                      << "" << english;
     }
 
     void qtTextsFollowTheLanguage()
     {
         QFETCH(QString, lang);
+        QFETCH(QString, language);
         QFETCH(QString, translation);
         QFETCH(QStringList, texts);
         const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -107,6 +132,8 @@ private slots:
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("LANG"), lang);
+        if (!language.isEmpty())
+            env.insert(QStringLiteral("LANGUAGE"), language);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QLatin1String(ChildVariable), QStringLiteral("1"));

@@ -4,7 +4,9 @@
 // sanitizer build LeakSanitizer reports what was lost when the program ends.
 #include "tests/support/GameFixture.h"
 
+#include <QMessageBox>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QWindow>
 
 #include <map>
@@ -80,6 +82,38 @@ private slots:
                 return;
             QCOMPARE(I::PictureFile(F()), folder->picture(F().ComboBox2->ItemIndex()));
         }
+    }
+
+    // Won by swaps of the player's own, the real box confirmed: nothing of
+    // the game may outlive the window (LeakSanitizer, in the sanitizer
+    // build, reports what does as the program ends).
+    void aGameWonBySwaps()
+    {
+        TForm1& f = F();
+        SetFreeMove(true);
+        NewGame(0);
+        SetModalUI(nullptr);
+        int boxes = 0;
+        auto* confirm = new QTimer(this);
+        confirm->setInterval(10);
+        connect(confirm, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        confirm->start();
+        const int cells = I::Tiles(f).Count();
+        for (int cell = 0; cell < cells && !I::Finished(f); ++cell) {
+            const int from = int(I::Labels(f).indexOf(QString::number(cell + 1)));
+            if (from != cell)
+                Drag(CellCentre(f, from), CellCentre(f, cell));
+        }
+        delete confirm;
+        SetModalUI(&ui);
+        QVERIFY(I::Finished(f));
+        QCOMPARE(boxes, 1);
+        QCOMPARE(I::Labels(f).join(' '), QStringLiteral("1 2 3 4 5 6 7 8 9"));
     }
 
     void hundredsOfMoves_data()

@@ -7,20 +7,33 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 #include <QWidget>
 
 namespace {
 
+// A file URI names a file of this machine only with no host, "localhost" or
+// the machine's own name; any other host is some other machine's, however
+// its path reads here.
+bool IsThisMachine(const QString& host)
+{
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
 // The one local regular file the drag carries; empty for anything else.
 String OnlyLocalFile(const QMimeData* data)
 {
-    if (!data || !data->hasUrls())
-        return String();
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
+    if (urls.size() != 1)
         return String();
-    const QFileInfo file(urls.front().toLocalFile());
+    const QUrl& url = urls.front();
+    // Nor does a file URI have a user or a port.
+    if (url.scheme() != QLatin1String("file") || !IsThisMachine(url.host())
+        || !url.userInfo().isEmpty() || url.port() != -1)
+        return String();
+    const QFileInfo file(url.path(QUrl::FullyDecoded));
     return file.isAbsolute() && file.isFile() ? file.filePath() : String();
 }
 
@@ -38,10 +51,20 @@ public:
         if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
             return false;
         auto* drop = static_cast<QDropEvent*>(event);
-        const String file = OnlyLocalFile(drop->mimeData());
+        // Until the drop, a drag is judged by the kinds of data it offers:
+        // asking for the data itself waits for the source, and one that
+        // never answers would hold the window at every move. At the drop
+        // it is read once.
+        const QMimeData* data = drop->mimeData();
         // Only ever as a copy: told of a move, a file manager takes the file away.
-        if (file.isEmpty() || Busy() || !form_->OnDropFile
-            || !(drop->possibleActions() & Qt::CopyAction)) {
+        bool taken = data && data->hasUrls() && !Busy() && form_->OnDropFile
+            && (drop->possibleActions() & Qt::CopyAction);
+        String file;
+        if (taken && type == QEvent::Drop) {
+            file = OnlyLocalFile(data);
+            taken = !file.isEmpty();
+        }
+        if (!taken) {
             drop->ignore();
             return true;
         }

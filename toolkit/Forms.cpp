@@ -90,6 +90,8 @@ protected:
             && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
         const bool result = QWidget::event(e);
+        if (type == QEvent::ScreenChangeInternal)
+            KeepSizeOnNewScreen();
         // Qt 6.4 tells widgets of a new screen only; later versions also of
         // a new ratio on the same screen.
         if (type == QEvent::ScreenChangeInternal
@@ -102,6 +104,18 @@ protected:
     }
 
 private:
+    // Qt's X11 plugin keeps a window's device pixels when it moves to a
+    // screen of another scale, so the window would show only part of itself
+    // there (or have room to spare); a window of fixed size asks for its
+    // own size again, at the new scale, hints included.
+    void KeepSizeOnNewScreen()
+    {
+        QWindow* window = windowHandle();
+        if (!window || !isVisible() || minimumSize() != maximumSize())
+            return;
+        window->resize(size());
+    }
+
     void CheckRatio()
     {
         const qreal now = devicePixelRatioF();

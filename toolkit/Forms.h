@@ -26,9 +26,11 @@ public:
     void Close();
 
     // Anywhere on the window, a drag of exactly one local file, a regular
-    // one, is taken (as a copy) and the file handed here after the drop;
-    // any other drag is refused as it enters. While a press holds the mouse
-    // or a modal window is open, no drag is taken.
+    // one, is taken (as a copy) and the file handed here after the drop.
+    // A drag that offers no URIs is refused as it enters; what it carries
+    // is read once, at the drop, which refuses anything else. Local means a
+    // file URI with no host, "localhost" or this machine's name. While a
+    // press holds the mouse or a modal window is open, no drag is taken.
     TDropFileEvent OnDropFile;
     // The window's device pixel ratio changed (moved to another screen, or
     // its screen's scale changed), after Qt has laid it out anew; bitmaps

@@ -17,19 +17,23 @@ namespace {
 
 std::unique_ptr<QTranslator> QtTranslation()
 {
-    // English needs no file, and skipping it spares the start-up the look-up.
-    const QStringList languages = QLocale().uiLanguages();
-    const QLocale::Language first =
-        languages.isEmpty() ? QLocale::C : QLocale(languages.front()).language();
-    if (first == QLocale::C || first == QLocale::English)
-        return nullptr;
+    // Qt's own texts (the file dialog, the boxes' buttons) in the first of
+    // the player's languages that Qt has them in. English needs no file:
+    // met first, it ends the search, which spares the start-up the look-up.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto translator = std::make_unique<QTranslator>();
-    // No translation for the language: Qt's English, without a word.
-    if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return nullptr;
-    QCoreApplication::installTranslator(translator.get());
-    return translator;
+    for (const QString& name : QLocale().uiLanguages()) {
+        const QLocale language(name);
+        if (language.language() == QLocale::English)
+            return nullptr;
+        // A language Qt does not know, or has no texts in: the next one.
+        if (language.language() == QLocale::C
+            || !translator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+            continue;
+        QCoreApplication::installTranslator(translator.get());
+        return translator;
+    }
+    return nullptr;
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 # picture is missing; at twice the scale, on a screen smaller than the
 # window, its size and the frame's top-left on the screen, and on a second
 # screen that holds it, its size, the frame's place, the board, a slide by
-# mouse and a clean close. Then the same game on native Wayland, under a
+# mouse and a clean close; on one screen cut into two monitors at 100 % and
+# 200 %, moved from the first to the second, its size there, the board and
+# its preview drawn anew at that scale, a slide by mouse and a clean close.
+# Then the same game on native Wayland, under a
 # headless sway: its size, its app_id, the board, a slide by mouse, a clean
 # close.
 #
@@ -25,13 +28,13 @@ first_picture=$(grep -v '^#' "$(dirname "$0")/../../assets/pictures.txt" | head 
 
 tmp=$(mktemp -d)
 wl=''
-xvfb_pid='' game_pid='' sway_pid=''
+xvfb_pids=() game_pid='' sway_pid=''
 wm_pids=()
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     for pid in "${wm_pids[@]}"; do kill "$pid" 2>/dev/null; done
     [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$tmp"
     [ -n "$wl" ] && rm -rf "$wl"
@@ -62,53 +65,74 @@ for size in 16 32 48 64 128 256; do
 done
 
 # A free display, chosen by the server itself, so parallel runs do not collide.
-# Screen 0 is smaller than the window at twice the scale, screen 1 holds it.
 # The server counts as started only once a client can talk to it; a server
 # that dies during its start (it happens on a loaded machine) is started anew.
+# Arguments: the file for the display's number, then the server's screens.
 start_xvfb() {
-    : >"$tmp/display"
+    local file=$1 pid
+    shift
+    : >"$file"
     # -noreset: a server that resets as its last client leaves refuses the next one for a moment.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -screen 1 2560x1600x24 -nolisten tcp -noreset 3>"$tmp/display" 2>>"$tmp/xvfb.log" &
-    xvfb_pid=$!
+    Xvfb -displayfd 3 "$@" -nolisten tcp -noreset 3>"$file" 2>>"$tmp/xvfb.log" &
+    pid=$!
+    xvfb_pids+=("$pid")
     for _ in $(seq 100); do
-        grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
+        grep -q '^[0-9]\+$' "$file" 2>/dev/null && break
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null || return 1
+    grep -q '^[0-9]\+$' "$file" 2>/dev/null || return 1
     for _ in $(seq 50); do
-        xdpyinfo -display ":$(cat "$tmp/display")" >/dev/null 2>&1 && return 0
-        kill -0 "$xvfb_pid" 2>/dev/null || return 1
+        xdpyinfo -display ":$(cat "$file")" >/dev/null 2>&1 && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done
     return 1
 }
+# Three tries; false when none answered.
+xvfb_up() {
+    for attempt in 1 2 3; do
+        start_xvfb "$@" && return 0
+        kill "${xvfb_pids[-1]}" 2>/dev/null
+        wait "${xvfb_pids[-1]}" 2>/dev/null
+        unset 'xvfb_pids[-1]'
+        echo "Xvfb attempt $attempt did not answer" >>"$tmp/xvfb.log"
+    done
+    return 1
+}
+# Screen 0 is smaller than the window at twice the scale, screen 1 holds it.
+# A second server has one screen, cut into two monitors below: Qt counts
+# every screen of a server among its screens, so only there are the two
+# monitors Qt's first two.
 started=''
-for attempt in 1 2 3; do
-    start_xvfb && { started=yes; break; }
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=''
-    echo "Xvfb attempt $attempt did not answer" >>"$tmp/xvfb.log"
-done
+xvfb_up "$tmp/display" -screen 0 1280x1024x24 -screen 1 2560x1600x24 &&
+    xvfb_up "$tmp/display-wide" -screen 0 3840x1600x24 && started=yes
 if [ -z "$started" ]; then
     echo "SKIP: Xvfb did not start:" >&2
     cat "$tmp/xvfb.log" >&2
     exit 77
 fi
-small=:$(cat "$tmp/display").0 large=:$(cat "$tmp/display").1
+small=:$(cat "$tmp/display").0 large=:$(cat "$tmp/display").1 wide=:$(cat "$tmp/display-wide")
 export DISPLAY=$small
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$tmp/elsewhere"
 
+# Two monitors side by side on the wide server, as a desktop shows a 100 %
+# monitor beside a 200 % laptop on one X screen: LEFT (the screen's own
+# output, first) 1280 x 1024 at 0,0, RIGHT 2560 x 1600 at 1280,0. Before the
+# window manager starts, so that it knows them.
+xrandr -display "$wide" --setmonitor LEFT 1280/339x1024/271+0+0 screen >/dev/null &&
+    xrandr -display "$wide" --setmonitor RIGHT 2560/677x1600/423+1280+0 none >/dev/null ||
+    fail "xrandr cannot cut $wide into two monitors"
+
 # A window manager that honours the window's hints, and frames it: one on
 # each screen, as Openbox manages one.
-for screen in "$small" "$large"; do
+for screen in "$small" "$large" "$wide"; do
     DISPLAY=$screen openbox --sm-disable >>"$tmp/wm.log" 2>&1 &
     wm_pids+=($!)
 done
-for screen in "$small" "$large"; do
+for screen in "$small" "$large" "$wide"; do
     for _ in $(seq 100); do
         xprop -display "$screen" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         for pid in "${wm_pids[@]}"; do kill -0 "$pid" 2>/dev/null || fail "openbox did not start"; done
@@ -303,9 +327,40 @@ main=$(window_named "$caption") || { windows >&2; cat "$tmp/game.log" >&2; fail 
 [ "$(size_of "$main")" = 1552x1182 ] || fail "scale 2, large screen: client area is $(size_of "$main"), not 1552x1182"
 c=$(frame_centred "$main" 1552 1182 1280 800) || fail "scale 2, large screen: the frame's centre is at $c, not at the screen's centre 1280,800"
 blank=$(blank_cell "$main" 2) || fail "scale 2, large screen: the screenshot does not show a board with one blank cell"
+# The preview, which every game shows the same, as drawn at scale 2: what a
+# window moved to a 200 % monitor must show too.
+import -window "$main" -crop 400x400+1064+568 +repage "$tmp/preview-2.png" 2>/dev/null || fail "scale 2, large screen: no screenshot of the preview"
 slide_beside_blank "$main" "$blank" 2 "scale 2, large screen: "
 "$probe" close "$main" || fail "scale 2, large screen: cannot ask the window to close"
 expect_clean_exit "closing the window at scale 2 on the large screen"
+
+# --- moved from a 100 % monitor to a 200 % one of the same screen -----------
+# Qt numbers the monitors in xrandr's order: LEFT at 1, RIGHT at 2. The
+# window opens on LEFT; moved onto RIGHT it is twice as large in device
+# pixels, every part of it there, and its pictures are drawn anew for that
+# scale, not the old ones enlarged: the preview, pixel for pixel, as the
+# window started at scale 2 draws it.
+export DISPLAY=$wide
+start_game 'QT_SCREEN_SCALE_FACTORS=1;2'
+main=$(window_named "$caption") || { windows >&2; cat "$tmp/game.log" >&2; fail "two monitors: no window titled '$caption'"; }
+[ "$(size_of "$main")" = 776x591 ] || fail "two monitors: on the 100 % one the client area is $(size_of "$main"), not 776x591"
+xdotool windowmove "$main" 1600 200
+for _ in $(seq 50); do
+    [ "$(size_of "$main")" = 1552x1182 ] && break
+    sleep 0.1
+done
+[ "$(size_of "$main")" = 1552x1182 ] || fail "two monitors: moved to the 200 % one the client area is $(size_of "$main"), not 1552x1182"
+blank=$(blank_cell "$main" 2) || fail "two monitors: on the 200 % one the screenshot does not show a board with one blank cell"
+same_preview=''
+for _ in $(seq 20); do
+    import -window "$main" -crop 400x400+1064+568 +repage "$tmp/preview-moved.png" 2>/dev/null &&
+        [ "$(compare -metric AE "$tmp/preview-2.png" "$tmp/preview-moved.png" null: 2>&1)" = 0 ] && { same_preview=yes; break; }
+    sleep 0.2
+done
+[ -n "$same_preview" ] || fail "two monitors: on the 200 % one the preview differs from the one drawn at scale 2 in $(compare -metric AE "$tmp/preview-2.png" "$tmp/preview-moved.png" null: 2>&1) pixels"
+slide_beside_blank "$main" "$blank" 2 "two monitors, on the 200 % one: "
+"$probe" close "$main" || fail "two monitors: cannot ask the window to close"
+expect_clean_exit "closing the window on the 200 % monitor"
 export DISPLAY=$small
 
 # --- without the first picture: only the error box, and a clean end ---------
