@@ -1,5 +1,6 @@
 #include "toolkit/Forms.h"
 
+#include "toolkit/Accessibility.h"
 #include "toolkit/BitmapFile.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Dispatch.h"
@@ -368,6 +369,7 @@ TApplication::TApplication(int& argc, char** argv, const char* desktopEntry) : T
     // process is small, that costs about 90 page faults fewer than at the
     // window's first caption.
     QAccessible::isActive();
+    InstallControlAccessibility();
     // Qt's painting splits a large fill, conversion or scaling over the global
     // thread pool and waits for every piece; a piece given to a thread that
     // could not be started (the address space used up) never runs, and the
