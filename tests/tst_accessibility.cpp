@@ -239,6 +239,44 @@ private slots:
         QCOMPARE(Announcements::changes.value(F().Label3->Widget()), 0); // no handler yet
     }
 
+    void pressClicksOnlyAButtonThatCanBeClicked_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("button") << true << true << true << 1;
+        QTest::newRow("hidden button") << true << false << true << 0;
+        QTest::newRow("disabled button") << true << true << false << 0;
+        QTest::newRow("image") << false << true << true << 0;
+    }
+    void pressClicksOnlyAButtonThatCanBeClicked()
+    {
+        QFETCH(bool, button);
+        QFETCH(bool, visible);
+        QFETCH(bool, enabled);
+        QFETCH(int, clicks);
+        auto image = std::make_unique<TImage>(form.get());
+        image->SetParent(form.get());
+        image->SetAccessibleRole(button ? arButton : arImage);
+        image->SetVisible(visible);
+        image->SetEnabled(enabled);
+        int clicked = 0;
+        image->OnClick = [&](TObject* sender) {
+            QCOMPARE(sender, image.get());
+            ++clicked;
+        };
+        QAccessibleInterface* a = Of(image.get());
+        QCOMPARE(a->role(), button ? QAccessible::Button : QAccessible::Graphic);
+        QCOMPARE(
+            a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+            button);
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked, 0); // not yet: the caller gets its answer first
+        QCoreApplication::processEvents();
+        QCOMPARE(clicked, clicks);
+    }
+
     void pressWinsAndThenDoesNothing()
     {
         BlankAt(F(), 7);
