@@ -115,7 +115,7 @@ label = pressed.name.split()[1]
 before = grid.name
 if not pressed.queryAction().doAction(0):
     fail(f"the press on {pressed.name} was refused")
-wait_for(f"pressed {pressed.name} beside the blank at {blank}; the grid still reads {before!r}",
+wait_for(f"pressed {pressed.name} at cell {beside} beside the blank at cell {blank}; the grid still reads {before!r}",
          lambda: grid.name != before, 10)
 if rows()[blank // 3][blank % 3] != label:
     fail(f"after the press on {pressed.name} the grid reads {grid.name!r}")

@@ -43,9 +43,8 @@ gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
 (cd "$work/elsewhere" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$launcher") >"$work/atspi-game.log" 2>&1 &
 game_pid=$!
 
-read -r pressed blank <<<"$(/usr/bin/python3 "$here/atspi.py" picture-puzzle "$caption")" ||
-    fail "the tree or the press (above)"
-[ -n "$pressed" ] || fail "atspi.py told no cell"
+told=$(/usr/bin/python3 "$here/atspi.py" picture-puzzle "$caption") || fail "the tree or the press (above)"
+read -r pressed blank <<<"$told"
 
 # What the screen shows: the blank where the pressed tile was.
 win=''
