@@ -2,10 +2,12 @@
 // interfaces: what each control is and says, the tiles as buttons whose press
 // plays the game, and what is announced as the board changes.
 #include "tests/support/GameFixture.h"
+#include "toolkit/PictureDialog.h"
 
 #include <private/qguiapplication_p.h>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QLabel>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <QWidget>
@@ -127,6 +129,16 @@ private slots:
         QCOMPARE(a->text(QAccessible::Description), description);
         QVERIFY(!a->state().invisible);
         QVERIFY(!a->state().disabled);
+    }
+
+    void fileDialogNamesItsPreview()
+    {
+        const auto box = CreatePictureDialog(*F().OpenPictureDialog1, nullptr);
+        auto* pane = box->findChild<QLabel*>(QStringLiteral("picturePreview"));
+        QVERIFY(pane);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(pane);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("圖片預覽"));
+        QVERIFY(a->parent() && a->parent()->isValid());
     }
 
     void checkBoxesShowTheirCaptionsAsTheLayoutHasThem()
