@@ -39,6 +39,7 @@ std::vector<int> TForm1::HomeOfCell() const
 void TForm1::ShowTileOrder()
 {
     Label3->SetCaption(String::fromStdString(rules::OrderText(HomeOfCell(), Cuts)));
+    DescribeTiles();
 }
 
 void TForm1::CheckFinished()
@@ -49,5 +50,6 @@ void TForm1::CheckFinished()
     Neighbours.fill(-1);
     Timer1->SetEnabled(false);
     Finished = true;
+    DescribeTiles();
     ShowMessage(QStringLiteral("恭喜您! 完成了!"));
 }

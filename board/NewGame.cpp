@@ -76,6 +76,7 @@ void TForm1::SplitPicture(const String& FileName)
     // A drag of the old board means nothing on the new one.
     Dragging = false;
     DropPending = false;
+    Picked = nullptr;
 
     ShowSquare(drawn.get());
     drawn.reset();
@@ -94,6 +95,7 @@ void TForm1::SplitPicture(const String& FileName)
         tile->SetWidth(w);
         tile->SetHeight(h);
         CutTile(tile, home);
+        tile->SetAccessibleRole(arButton);
         tile->OnClick = std::bind_front(&TForm1::MyImageClick, this);
         tile->OnMouseDown = std::bind_front(&TForm1::ImageMouseDown, this);
         tile->OnMouseMove = std::bind_front(&TForm1::ImageMouseMove, this);
@@ -109,10 +111,10 @@ void TForm1::SplitPicture(const String& FileName)
         Tiles->AddObject(IntToStr(home + 1), tile);
     }
     BlankIndex = deal.blank;
+    Finished = false;
     FindNeighbours();
     ShowTileOrder();
     CheckBox3Click(nullptr);
-    Finished = false;
     // The clock counts from StartTick; the wall-clock start is kept by
     // design, as the game's record of when it began.
     StartTime = Now();

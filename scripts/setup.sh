@@ -12,6 +12,7 @@ packages=(
     fonts-wqy-zenhei            # Traditional Chinese glyphs for the captions
     fonts-dejavu-core           # the sans-serif and fixed-pitch stand-in faces
     xvfb xdotool x11-utils      # the end-to-end test: a private X server, mouse clicks, window names and sizes
+    at-spi2-core python3-pyatspi dbus-daemon libglib2.0-bin  # the end-to-end test reads the window as a screen reader does: the accessibility bus, its Python client, a session bus, gdbus
     openbox                     # the end-to-end test's window manager: frames, placement and hints
     x11-xserver-utils           # the end-to-end test cuts one X screen into two monitors (xrandr)
     imagemagick                 # the end-to-end test's screenshots (import)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class TControlEvents final : public QObject {
@@ -100,6 +101,31 @@ void TControl::SetParent(TWinControl* parent)
 }
 
 void TControl::BringToFront() { widget_->raise(); }
+
+String TControl::AccessibleName() const { return widget_->accessibleName(); }
+String TControl::AccessibleDescription() const { return widget_->accessibleDescription(); }
+
+void TControl::SetAccessibleName(const String& text)
+{
+    if (widget_->accessibleName() != text)
+        widget_->setAccessibleName(text);
+}
+
+void TControl::SetAccessibleDescription(const String& text)
+{
+    if (widget_->accessibleDescription() != text)
+        widget_->setAccessibleDescription(text);
+}
+
+void TControl::AccessiblePress()
+{
+    // Later, from the event loop: a click may open a modal box, and the
+    // screen reader that pressed waits for the press to return.
+    QTimer::singleShot(0, widget_, [this] {
+        if (widget_->isVisible() && widget_->isEnabled() && OnClick)
+            Dispatch([this] { OnClick(this); });
+    });
+}
 
 void TControl::SetFont(const TFont& font)
 {

@@ -11,6 +11,10 @@ class QHash;
 class QWidget;
 class TWinControl;
 
+// What assistive technology (a screen reader, switch access) is told a
+// control is; arDefault leaves it to the kind of control.
+enum TAccessibleRole { arDefault, arButton, arImage };
+
 // Anything with a place on a window. Events reach the handlers below through
 // the one dispatch point, so a handler's exception never leaves the toolkit.
 //
@@ -61,6 +65,17 @@ public:
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
 
+    // Assistive technology reads these instead of the picture; a change is
+    // announced only when the text really changes.
+    String AccessibleName() const;
+    void SetAccessibleName(const String& text);
+    String AccessibleDescription() const;
+    void SetAccessibleDescription(const String& text);
+    TAccessibleRole AccessibleRole() const { return accessibleRole_; }
+    // A button's press by assistive technology is a click: OnClick, from the
+    // event loop, while the control is visible and enabled.
+    void SetAccessibleRole(TAccessibleRole role) { accessibleRole_ = role; }
+
     // The widget on screen; for the toolkit itself and for tests.
     QWidget* Widget() const { return widget_; }
 
@@ -82,6 +97,8 @@ protected:
 
 private:
     friend class TControlEvents;
+    friend class TControlAccessible;
+    void AccessiblePress();
     bool HandleEvent(QEvent* event);
     bool MousePressed(QMouseEvent* e);
     bool MouseMoved(QMouseEvent* e);
@@ -105,6 +122,7 @@ private:
     bool trackedOnlyWhileHeld_ = false;
     int lastX_ = 0, lastY_ = 0; // the pointer on screen when last seen, for a press ended early
     TFont font_;
+    TAccessibleRole accessibleRole_ = arDefault;
     class TControlEvents* events_ = nullptr;
 };
 

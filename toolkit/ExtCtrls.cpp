@@ -45,6 +45,7 @@ private:
 
 TImage::TImage(TComponent* owner) : TControl(owner, new ImageWidget(&picture_))
 {
+    SetAccessibleRole(arImage);
     Widget()->setMouseTracking(true);
 }
 

@@ -1,5 +1,6 @@
 #include "toolkit/Forms.h"
 
+#include "toolkit/Accessibility.h"
 #include "toolkit/BitmapFile.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Dispatch.h"
@@ -353,6 +354,9 @@ TApplication::TApplication(int& argc, char** argv, const char* desktopEntry) : T
     TStartup startup = ApplyStartupSettings(argc_, argv, desktopEntry);
     ownApp_ = std::move(startup.application);
     qtTranslator_ = std::move(startup.qtTranslator);
+    // Assistive technology sees the controls Qt does not draw as widgets
+    // (the tiles); the factory counts only once the QApplication exists.
+    InstallControlAccessibility();
     Application = this;
 }
 

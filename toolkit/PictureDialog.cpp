@@ -45,6 +45,7 @@ public:
     PreviewPane()
     {
         setObjectName(QStringLiteral("picturePreview"));
+        setAccessibleName(QStringLiteral("圖片預覽"));
         setFixedSize(PreviewSide, PreviewSide);
         setAlignment(Qt::AlignCenter);
         setFrameShape(QFrame::StyledPanel);

@@ -180,9 +180,12 @@ String TCheckBox::Caption() const { return static_cast<QCheckBox*>(Widget())->te
 
 bool TCheckBox::SetProperty(const String& name, const TLayoutValue& v)
 {
-    if (name == QLatin1String("Caption"))
-        static_cast<QCheckBox*>(Widget())->setText(v.AsText());
-    else if (name == QLatin1String("Checked"))
+    if (name == QLatin1String("Caption")) {
+        const String& caption = v.AsText();
+        static_cast<QCheckBox*>(Widget())->setText(caption);
+        // Blanks that pad a caption out to the box's width are not read out.
+        SetAccessibleName(caption.trimmed());
+    } else if (name == QLatin1String("Checked"))
         SetChecked(v.AsBool());
     else if (name == QLatin1String("State"))
         SetChecked(v.AsIdent({"cbUnchecked", "cbChecked"}) == QLatin1String("cbChecked"));

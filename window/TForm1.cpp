@@ -40,6 +40,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     Image1->SetTop(rules::BoardTop);
     Image1->SetLeft(0);
     Image1->Hide();
+    NameControls();
 
     // Selecting from code raises no change event: the one game below is
     // the only one built during construction.

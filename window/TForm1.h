@@ -72,8 +72,16 @@ private:
     std::int32_t HomeLeft = 0, HomeTop = 0;
     bool DropPending = false;
     bool Finished = false;
+    // In free-move mode, the tile a press without the mouse (assistive
+    // technology's) picked, to be exchanged with the next one pressed.
+    TObject* Picked = nullptr;
 
     void FindNeighbours();
+    // What assistive technology reads: the window's controls once, the
+    // tiles (number, place, whether it slides, picked) after every change.
+    void NameControls();
+    void DescribeTiles();
+    void PickOrExchange(TObject* tile);
     void SwapTiles(int a, int b);
     void ShowTileOrder();
     void CheckFinished();

@@ -12,14 +12,38 @@
 
 void TForm1::MyImageClick(TObject* Sender)
 {
-    if (Finished || CheckBox3->Checked())
+    if (Finished)
         return;
+    if (CheckBox3->Checked()) {
+        // The mouse's click comes inside its drag, which does the moving; a
+        // click with no press before it is assistive technology's.
+        if (!Dragging)
+            PickOrExchange(Sender);
+        return;
+    }
     const int c = Tiles->IndexOfObject(Sender);
     if (c == -1 || std::find(Neighbours.begin(), Neighbours.end(), c) == Neighbours.end())
         return;
     SwapTiles(BlankIndex, c);
     BlankIndex = c;
     FindNeighbours();
+    ShowTileOrder();
+    CheckFinished();
+}
+
+void TForm1::PickOrExchange(TObject* tile)
+{
+    const int c = Tiles->IndexOfObject(tile);
+    const int picked = Tiles->IndexOfObject(Picked);
+    if (c == -1)
+        return;
+    if (picked == -1 || picked == c) {
+        Picked = picked == c ? nullptr : tile;
+        DescribeTiles();
+        return;
+    }
+    Picked = nullptr;
+    SwapTiles(picked, c);
     ShowTileOrder();
     CheckFinished();
 }
@@ -89,6 +113,8 @@ void TForm1::CheckBox3Click(TObject* /*Sender*/)
         Dragging = false;
     }
     DropPending = false;
+    Picked = nullptr;
     TControl::CancelPress();
     static_cast<TControl*>(Tiles->GetObject(BlankIndex))->SetVisible(CheckBox3->Checked());
+    DescribeTiles();
 }

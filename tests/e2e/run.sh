@@ -3,8 +3,9 @@
 # manager): installs the build into a temporary prefix, starts the launcher
 # from an unrelated folder, and checks the window, its frame's place and its
 # hints, the board, the lists under a slow click and the wheel, a slide by
-# mouse, the exit code of closing it, and the error box when the first
-# picture is missing; at twice the scale, on a screen smaller than the
+# mouse, the exit code of closing it, the window read over AT-SPI as a
+# screen reader reads it and a tile pressed there (atspi.sh), and the error
+# box when the first picture is missing; at twice the scale, on a screen smaller than the
 # window, its size and the frame's top-left on the screen, and on a second
 # screen that holds it, its size, the frame's place, the board, a slide by
 # mouse and a clean close; on one screen cut into two monitors at 100 % and
@@ -295,6 +296,10 @@ slide_beside_blank "$main" "$blank" 1 ""
 
 "$probe" close "$main" || fail "cannot ask the window to close"
 expect_clean_exit "closing the window"
+
+# --- read and played over AT-SPI, in a session bus of its own ----------------
+dbus-run-session -- bash "$(dirname "$0")/atspi.sh" "$launcher" "$probe" "$tmp" "$caption" \
+    >"$tmp/atspi.out" 2>"$tmp/atspi.err" || { cat "$tmp/atspi.err" >&2; fail "read through assistive technology"; }
 
 # --- at twice the scale, on a screen smaller than the window ----------------
 # 1552 x 1182 device pixels on the 1280 x 1024 screen: the frame starts at

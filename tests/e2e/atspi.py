@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+# The running game as a screen reader reads it, over AT-SPI: the window, its
+# lists, check boxes, preview and order grid, the 3 x 3 board's tiles as
+# buttons, then a press (action 0) on a tile beside the blank, after which
+# the grid and the tiles tell of the move. Prints "<pressed cell> <blank
+# cell before>" for the caller to check on screen. Exit 1 with a message on
+# the first thing that is not so.
+#
+#   atspi.py <application name> <window caption>
+import re
+import sys
+import time
+
+import pyatspi
+
+app_name, caption = sys.argv[1], sys.argv[2]
+
+
+def fail(what):
+    print(f"FAIL (AT-SPI): {what}", file=sys.stderr)
+    sys.exit(1)
+
+
+def showing(obj):
+    return obj.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def wait_for(what, find, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            found = find()
+        except Exception:  # the bus may drop a call while the tree is built
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    fail(what)
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == app_name:
+            return app
+    return None
+
+
+app = wait_for(f"no application named {app_name} on the bus", application)
+frame = wait_for(f"{app_name} shows no frame named {caption!r}",
+                 lambda: next((c for c in app if c is not None and c.getRole() == pyatspi.ROLE_FRAME
+                               and c.name == caption), None))
+children = [c for c in frame if c is not None]
+
+
+def of_role(role):
+    return [c for c in children if c.getRole() == role]
+
+
+lists = of_role(pyatspi.ROLE_COMBO_BOX)
+described = sorted((c.description, c.name) for c in lists)
+if described != [("切割數", "3 - Easy"), ("圖片", "Level1 -- 牽牛花")]:
+    fail(f"the lists (description, item) are {described}")
+boxes = [c.name for c in of_role(pyatspi.ROLE_CHECK_BOX)]
+if boxes != ["提示", "預覽全圖", "自由移動", "自動縮放原圖"]:
+    fail(f"the check boxes are named {boxes}")
+images = of_role(pyatspi.ROLE_IMAGE)
+if [c.name for c in images if showing(c)] != ["全圖預覽"]:
+    fail(f"showing images: {[(c.name, showing(c)) for c in images]}; only the preview should show")
+
+grids = [c for c in of_role(pyatspi.ROLE_LABEL) if c.description == "圖塊順序"]
+if len(grids) != 1:
+    fail("no label described as the order of the tiles")
+grid = grids[0]
+
+
+def rows():
+    return [r.split() for r in grid.name.strip("\n").split("\n")]
+
+
+if len(rows()) != 3 or any(len(r) != 3 for r in rows()):
+    fail(f"the order grid reads {grid.name!r}, not three rows of three")
+
+tiles = of_role(pyatspi.ROLE_PUSH_BUTTON)
+if sorted(t.name for t in tiles) != [f"圖塊 {n}" for n in range(1, 10)]:
+    fail(f"the tiles are named {[t.name for t in tiles]}")
+
+
+def cell_of(tile):
+    m = re.match(r"第 (\d) 列第 (\d) 欄", tile.description)
+    if not m:
+        fail(f"{tile.name} is described as {tile.description!r}, without its row and column")
+    return (int(m.group(1)) - 1) * 3 + int(m.group(2)) - 1
+
+
+hidden = [t for t in tiles if not showing(t)]
+if len(hidden) != 1:
+    fail(f"{len(hidden)} tiles are not showing; the blank alone should not be")
+blank = cell_of(hidden[0])
+for t in tiles:
+    label = t.name.split()[1]
+    if rows()[cell_of(t) // 3][cell_of(t) % 3] != label:
+        fail(f"{t.name} says it is at cell {cell_of(t)}; the grid reads {grid.name!r}")
+    action = t.queryAction()
+    if action.nActions < 1 or action.getName(0) != "Press":
+        fail(f"{t.name} has no press action")
+beside = blank - 1 if blank % 3 > 0 else blank + 1
+slides = sorted(cell_of(t) for t in tiles if showing(t) and "可滑入空格" in t.description)
+expected = sorted(c for c in (blank - 3, blank + 3, blank - 1 if blank % 3 else -1,
+                              blank + 1 if blank % 3 < 2 else -1) if 0 <= c < 9)
+if slides != expected:
+    fail(f"the tiles that say they slide are at {slides}; the blank at {blank} has {expected} beside it")
+
+pressed = next(t for t in tiles if showing(t) and cell_of(t) == beside)
+label = pressed.name.split()[1]
+before = grid.name
+if not pressed.queryAction().doAction(0):
+    fail(f"the press on {pressed.name} was refused")
+wait_for(f"pressed {pressed.name} at cell {beside} beside the blank at cell {blank}; the grid still reads {before!r}",
+         lambda: grid.name != before, 10)
+if rows()[blank // 3][blank % 3] != label:
+    fail(f"after the press on {pressed.name} the grid reads {grid.name!r}")
+if cell_of(pressed) != blank:
+    fail(f"after the press {pressed.name} says it is at cell {cell_of(pressed)}, not {blank}")
+print(beside, blank)
