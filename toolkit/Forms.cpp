@@ -13,12 +13,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTranslator>
@@ -274,7 +276,17 @@ bool TForm::SetProperty(const String& name, const TLayoutValue& v)
         } catch (const Exception&) {
             throw EReadError(QStringLiteral("icon %1 not found").arg(file));
         }
-        w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+        QIcon icon(QPixmap::fromImage(image));
+        // The same drawing at the sizes title bars and task switchers ask
+        // for, where the layout's folder has them: icons/<name>-<size>.png.
+        const String folder = layoutFolder_ + QStringLiteral("icons/");
+        static const QRegularExpression sized(QStringLiteral("-([0-9]+)\\.png$"));
+        for (const String& png : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+            const int size = sized.match(png).captured(1).toInt();
+            if (size > 0 && size != image.width())
+                icon.addFile(folder + png, QSize(size, size));
+        }
+        w->setWindowIcon(icon);
     } else if (name == QLatin1String("PixelsPerInch") || name == QLatin1String("TextHeight")) {
         // The layout is in pixels at 96 per inch; Qt scales for other screens.
         v.AsInt(1);
@@ -353,6 +365,13 @@ TApplication::TApplication(int& argc, char** argv, const char* desktopEntry) : T
     // Wayland desktops find a window's launcher and icon by this name.
     if (desktopEntry)
         QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopEntry));
+    // On X11, Qt paints through shared memory and, before each paint over
+    // what it last sent, waits for the server to be done with it: a round
+    // trip and two wake-ups a second for the clock alone. Sent through the
+    // socket, a paint wants no answer. Needed by the bench row "wake-ups a
+    // second, shown"; the player may still choose otherwise.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     if (!QApplication::instance())
         ownApp_ = std::make_unique<QApplication>(argc_, argv);
     // Qt takes all 8-bit text for UTF-8, but Xlib, which writes a window's
