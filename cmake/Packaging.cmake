@@ -98,7 +98,10 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-zenhei, fonts-dejav
 # Qt's own texts (the file dialog, the boxes' buttons) in the player's
 # language. Recommended, not required: without it they are English and all
 # else works, and a small system may do without its 13 MB.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's Wayland plugin: without it Qt falls back to XWayland on a Wayland
+# desktop, where the window is scaled up by the compositor and blurred, and
+# nothing a desktop installs brings it in.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 # The library dependencies come from dpkg-shlibdeps, run by cmake/ShlibDeps.cmake
 # when cpack starts rather than by CPack's own scan: that scan also adds an
 # ldconfig call to the maintainer scripts for any library under /usr/lib, which

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
+
 using I = TForm1Inspector;
 
 namespace {
@@ -148,8 +150,17 @@ private slots:
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(w->windowTitle(), QString::fromUtf8("拼圖樂 by its authors"));
-        QVERIFY(!w->windowIcon().isNull());
-        QCOMPARE(w->windowIcon().availableSizes().value(0), QSize(16, 16));
+        // Every size the desktop's icons come in, each the generator's drawing.
+        const QIcon icon = w->windowIcon();
+        QList<QSize> sizes = icon.availableSizes();
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        QCOMPARE(sizes, (QList<QSize> {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        for (const QSize& size : sizes) {
+            const QImage drawn(QStringLiteral(":/res/icons/picture-puzzle-%1.png").arg(size.width()));
+            QCOMPARE(icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_RGB32),
+                     drawn.convertToFormat(QImage::Format_RGB32));
+        }
 
         // The picture list's items are the list of built-in pictures', then the own file.
         QByteArray pictureItems;

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QWindow>
 
+#include <memory>
+
 using I = TForm1Inspector;
 
 namespace {
@@ -167,6 +169,58 @@ private slots:
         QVERIFY(f.Timer1->Enabled());
         f.Timer1->Trigger();
         QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
+    }
+
+    // Where no one can see it the clock rests, its time counted all the
+    // same; back on the screen it shows that time at once and goes on.
+    void theClockRestsOffTheScreen_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("minimised") << true;
+        QTest::newRow("hidden") << false;
+    }
+    void theClockRestsOffTheScreen()
+    {
+        QFETCH(bool, minimise);
+        TForm1& f = *form;
+        QWidget* w = f.Widget();
+        const auto leave = [&] { minimise ? w->showMinimized() : w->hide(); };
+        const auto comeBack = [&] {
+            minimise ? w->showNormal() : w->show();
+            return QTest::qWaitForWindowExposed(w);
+        };
+        // On the screen again for the next test, whatever fails here.
+        const std::unique_ptr<QWidget, void (*)(QWidget*)> onScreenAfter(w, [](QWidget* w) {
+            w->showNormal();
+            (void)QTest::qWaitForWindowExposed(w);
+        });
+        ChooseWithKeyboard(f.ComboBox1, 0);
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
+        QVERIFY(f.Timer1->Ticking());
+
+        leave();
+        QTRY_VERIFY(!f.Timer1->Ticking());
+        QVERIFY(f.Timer1->Enabled());
+        clock.monotonic += 125'000;
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:00:00"));
+
+        QVERIFY(comeBack());
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:02:05"));
+        QVERIFY(f.Timer1->Ticking());
+        clock.monotonic += 1'000;
+        f.Timer1->Trigger();
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:02:06"));
+
+        // A finished game's clock stays where it stopped, off and on again.
+        I::PutInOrder(f);
+        I::CheckFinished(f);
+        leave();
+        clock.monotonic += 9'000;
+        QVERIFY(comeBack());
+        QVERIFY(!f.Timer1->Ticking());
+        QCOMPARE(f.Label2->Caption(), QStringLiteral("00:02:06"));
     }
 
     // Idle costs what the clock draws: a tick that leaves the shown time as it

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -69,14 +70,63 @@ TCanvas* TImage::Canvas()
     return bitmap->Canvas();
 }
 
+// Tells the timer when its form comes on and leaves the screen: Qt says
+// so to the widget (shown, hidden, minimised) and to its window (exposed or
+// not, which a window manager or compositor decides).
+class TTimer::FormWatch final : public QObject {
+public:
+    FormWatch(TTimer* timer, QWidget* form) : timer_(timer), form_(form)
+    {
+        form->installEventFilter(this);
+    }
+
+    bool OnScreen() const
+    {
+        const QWindow* window = form_->windowHandle();
+        return form_->isVisible() && !form_->isMinimized() && window && window->isExposed();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Show:
+            // The window exists from the first show on; watched from then.
+            if (watched == form_ && form_->windowHandle())
+                form_->windowHandle()->installEventFilter(this);
+            [[fallthrough]];
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+        case QEvent::Expose:
+            timer_->SetOnScreen(OnScreen());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TTimer* timer_;
+    QWidget* form_;
+};
+
 TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(new QTimer)
 {
     timer_->setInterval(1000);
-    timer_->start(); // enabled until told otherwise, like the class library's timer
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Trigger(); });
+    if (const auto* control = dynamic_cast<const TControl*>(owner)) {
+        watch_ = new FormWatch(this, control->Widget()->window());
+        onScreen_ = watch_->OnScreen();
+    }
+    Update(); // enabled until told otherwise, like the class library's timer
 }
 
-TTimer::~TTimer() { delete timer_; }
+TTimer::~TTimer()
+{
+    delete watch_;
+    delete timer_;
+}
 
 void TTimer::Trigger()
 {
@@ -85,15 +135,40 @@ void TTimer::Trigger()
 }
 
 bool TTimer::Enabled() const { return enabled_; }
+bool TTimer::Ticking() const { return timer_->isActive(); }
 int TTimer::Interval() const { return timer_->interval(); }
 
 void TTimer::SetEnabled(bool value)
 {
     enabled_ = value;
     if (!value)
+        owed_ = false;
+    Update();
+}
+
+void TTimer::SetOnScreen(bool value)
+{
+    if (value == onScreen_)
+        return;
+    onScreen_ = value;
+    if (!value && timer_->isActive())
+        owed_ = true;
+    Update();
+}
+
+void TTimer::Update()
+{
+    if (!enabled_ || !onScreen_) {
         timer_->stop();
-    else if (!timer_->isActive())
-        timer_->start();
+        return;
+    }
+    if (timer_->isActive())
+        return;
+    timer_->start();
+    if (owed_) {
+        owed_ = false;
+        Trigger();
+    }
 }
 
 void TTimer::SetInterval(int ms) { timer_->setInterval(ms); }

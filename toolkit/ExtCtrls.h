@@ -19,7 +19,10 @@ private:
 };
 
 // Ticks on the GUI thread while enabled. Enabling a running timer leaves its
-// rhythm alone.
+// rhythm alone. On a form, it rests while the form is off the screen
+// (minimised, hidden, or not exposed): a tick there would show no one
+// anything and only wake the machine. Back on screen, a tick missed meanwhile
+// comes at once, and the rhythm starts again from there.
 class TTimer : public TComponent {
 public:
     explicit TTimer(TComponent* owner);
@@ -35,11 +38,20 @@ public:
     // One tick now, exactly as the running timer would deliver it (nothing
     // while disabled): lets tests step the clock without waiting.
     void Trigger();
+    // Enabled, and its form (if it has one) on screen.
+    bool Ticking() const;
 
     bool SetProperty(const String& name, const TLayoutValue& value) override;
     bool SetEvent(const String& name, const String& handler, const TPublished& published) override;
 
 private:
+    class FormWatch;
+    void SetOnScreen(bool value);
+    void Update();
+
     QTimer* timer_;
+    FormWatch* watch_ = nullptr;
     bool enabled_ = true;
+    bool onScreen_ = true;
+    bool owed_ = false; // stopped by leaving the screen while it ran
 };

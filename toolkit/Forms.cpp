@@ -14,10 +14,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
@@ -281,7 +283,17 @@ bool TForm::SetProperty(const String& name, const TLayoutValue& v)
         } catch (const Exception&) {
             throw EReadError(QStringLiteral("icon %1 not found").arg(file));
         }
-        w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+        QIcon icon(QPixmap::fromImage(image));
+        // The same drawing at the sizes title bars and task switchers ask
+        // for, where the layout's folder has them: icons/<name>-<size>.png.
+        const String folder = layoutFolder_ + QStringLiteral("icons/");
+        static const QRegularExpression sized(QStringLiteral("-([0-9]+)\\.png$"));
+        for (const String& png : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+            const int size = sized.match(png).captured(1).toInt();
+            if (size > 0 && size != image.width())
+                icon.addFile(folder + png, QSize(size, size));
+        }
+        w->setWindowIcon(icon);
     } else if (name == QLatin1String("PixelsPerInch") || name == QLatin1String("TextHeight")) {
         // The layout is in pixels at 96 per inch; Qt scales for other screens.
         v.AsInt(1);

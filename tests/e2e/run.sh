@@ -2,10 +2,10 @@
 # The installed game in a real X window (Xvfb, with Openbox as the window
 # manager): installs the build into a temporary prefix, starts the launcher
 # from an unrelated folder, and checks the window, its frame's place and its
-# hints, the board, the lists under a slow click and the wheel, a slide by
-# mouse, the exit code of closing it, the window read over AT-SPI as a
-# screen reader reads it and a tile pressed there (atspi.sh), and the error
-# box when the first picture is missing; at twice the scale, on a screen smaller than the
+# hints and icon sizes, the board, the lists under a slow click and the
+# wheel, a slide by mouse, the exit code of closing it, the window read over
+# AT-SPI as a screen reader reads it and a tile pressed there (atspi.sh), and
+# the error box when the first picture is missing; at twice the scale, on a screen smaller than the
 # window, its size and the frame's top-left on the screen, and on a second
 # screen that holds it, its size, the frame's place, the board, a slide by
 # mouse and a clean close; on one screen cut into two monitors at 100 % and
@@ -260,6 +260,10 @@ xprop -id "$main" _NET_WM_ICON_NAME | grep -qF "= \"$title\"" || fail "icon name
 wm_name=$(LC_ALL=C.UTF-8 xprop -id "$main" WM_NAME)
 case "$wm_name" in "WM_NAME(STRING) = \"$caption\"" | "WM_NAME(COMPOUND_TEXT) = \"$caption\"") ;;
     *) fail "the game started under LANG=C; WM_NAME reads: $wm_name" ;; esac
+# The icon at every size the desktop's icons come in, for title bars and
+# task switchers that enlarge it.
+icons=$(xprop -id "$main" _NET_WM_ICON | sed -n 's/^[[:space:]]*Icon (\([0-9]*\) x \([0-9]*\)):.*/\1x\2/p' | sort -n | tr '\n' ' ')
+[ "$icons" = "16x16 32x32 48x48 64x64 128x128 256x256 " ] || fail "_NET_WM_ICON holds the sizes '$icons', not 16 to 256"
 actions=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
 case "$actions" in *MAXIMIZE*) fail "the window manager may maximise the window: $actions" ;; esac
 # Full screen asked for from outside is refused: the size stays.

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Wake-ups a second of the game beside a bare Qt window, in real windows on
+# a private Xvfb server with Openbox: the voluntary context switches of all
+# of a program's threads over SECONDS (/proc/<pid>/task/*/status), shown,
+# minimised (xdotool windowminimize) and, for the game, after a win (solved
+# in free-move mode by drags, each tile found by its likeness to the preview,
+# the box confirmed). Prints each figure beside its target.
+#
+#   wakeups.sh [--seconds N] GAME BARE
+set -uo pipefail
+
+seconds=30
+[ "${1:-}" = --seconds ] && { seconds=$2; shift 2; }
+game=$1 bare=$2
+tmp=$(mktemp -d)
+xvfb_pid='' wm_pid='' pid=''
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "wakeups: $*" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do grep -q '^[0-9]\+$' "$tmp/display" && break; sleep 0.1; done
+grep -q '^[0-9]\+$' "$tmp/display" || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$tmp/display")
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
+# The switches of all threads of $pid, summed.
+switches() {
+    local t=0 n f
+    for f in /proc/"$pid"/task/*/status; do
+        n=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f" 2>/dev/null)
+        t=$((t + ${n:-0}))
+    done
+    echo "$t"
+}
+# Switches a second over $seconds, after a second to settle; with the
+# threads' own shares in $tmp/threads.
+rate() {
+    local f a b
+    sleep 1
+    for f in /proc/"$pid"/task/*; do echo "$(cat "$f/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f/status")"; done >"$tmp/before"
+    a=$(switches)
+    sleep "$seconds"
+    b=$(switches)
+    for f in /proc/"$pid"/task/*; do echo "$(cat "$f/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f/status")"; done >"$tmp/after"
+    awk -v s="$seconds" 'NR == FNR { was[$1] += $NF; next } { now[$1] += $NF }
+        END { for (t in now) if (now[t] > was[t]) printf " %s %.2f", t, (now[t] - was[t]) / s }' \
+        "$tmp/before" "$tmp/after" >"$tmp/threads"
+    awk -v a="$a" -v b="$b" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / s }'
+}
+
+start() {
+    "$1" >"$tmp/program.log" 2>&1 &
+    pid=$!
+    win=''
+    for _ in $(seq 300); do
+        win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+        [ -n "$win" ] && break
+        sleep 0.1
+    done
+    [ -n "$win" ] || fail "$1 showed no window"
+    sleep 1
+}
+stop() { kill "$pid"; wait "$pid" 2>/dev/null; pid=''; }
+
+minimised() {
+    xdotool windowminimize --sync "$win"
+    rate
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowmap --sync "$win"
+}
+
+# Tile at each of the 3 x 3 cells, by the preview's cell it looks most like:
+# prints nine home numbers, cell by cell.
+board_tiles() {
+    local c h
+    import -window "$win" "$tmp/shot.png" 2>/dev/null || return 1
+    for c in $(seq 0 8); do
+        convert "$tmp/shot.png" -crop "130x130+$((c % 3 * 170 + 20))+$((50 + c / 3 * 170 + 20))" +repage -resize 16x16! "$tmp/cell$c.png"
+        convert "$tmp/shot.png" -crop "51x51+$((532 + c % 3 * 200 / 3 + 8))+$((284 + c / 3 * 200 / 3 + 8))" +repage -resize 16x16! "$tmp/home$c.png"
+    done
+    for c in $(seq 0 8); do
+        for h in $(seq 0 8); do
+            echo "$(compare -metric RMSE "$tmp/cell$c.png" "$tmp/home$h.png" null: 2>&1 | cut -d' ' -f1) $c $h"
+        done
+    done | sort -g | awk '!(($2) in cell) && !(($3) in home) { cell[$2] = $3; home[$3] = 1 }
+        END { for (c = 0; c < 9; ++c) printf "%s ", cell[c] }'
+}
+centre() { echo "$(($1 % 3 * 170 + 85)) $((50 + $1 / 3 * 170 + 85))"; }
+
+win_the_game() {
+    local tiles c t x y x2 y2 box
+    xdotool mousemove --window "$win" 656 16 click 1 # free-move mode
+    sleep 0.5
+    for _ in $(seq 12); do
+        read -r -a tiles <<<"$(board_tiles)" || return 1
+        for c in $(seq 0 8); do
+            t=${tiles[$c]}
+            [ "$t" = "$c" ] && continue
+            # Tile t goes home: dragged from cell c onto cell t.
+            read -r x y <<<"$(centre "$c")"
+            read -r x2 y2 <<<"$(centre "$t")"
+            xdotool mousemove --window "$win" "$x" "$y" mousedown 1 sleep 0.1 \
+                mousemove --window "$win" $(((x + x2) / 2)) $(((y + y2) / 2)) sleep 0.1 \
+                mousemove --window "$win" "$x2" "$y2" sleep 0.1 mouseup 1
+            sleep 0.3
+            break
+        done
+        box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$win" | head -n 1)
+        if [ -n "$box" ]; then
+            xdotool windowactivate --sync "$box" 2>/dev/null
+            xdotool key --clearmodifiers Return
+            sleep 0.5
+            return 0
+        fi
+    done
+    return 1
+}
+
+start "$bare"
+bare_shown=$(rate)
+bare_minimised=$(minimised)
+stop
+
+start "$game"
+game_shown=$(rate)
+game_threads=$(cat "$tmp/threads")
+game_minimised=$(minimised)
+game_back=$(rate)
+win_the_game || fail "could not win the game"
+game_won=$(rate)
+stop
+
+within() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v <= t) }' && echo met || echo "**missed**"; }
+echo "Wake-ups a second (voluntary switches of all threads over $seconds s), Xvfb + Openbox:"
+printf '  %-34s %6s  bare window %6s  target <= 4.5: %s (by thread:%s)\n' shown "$game_shown" "$bare_shown" "$(within "$game_shown" 4.5)" "$game_threads"
+printf '  %-34s %6s  bare window %6s  target <= 0.2: %s\n' minimised "$game_minimised" "$bare_minimised" "$(within "$game_minimised" 0.2)"
+printf '  %-34s %6s\n' "shown again after minimised" "$game_back"
+printf '  %-34s %6s  target 0: %s\n' "after a win (box confirmed)" "$game_won" "$(within "$game_won" 0)"
