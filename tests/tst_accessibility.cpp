@@ -80,7 +80,7 @@ private slots:
     void init()
     {
         SetFreeMove(false);
-        NewGame(0);
+        NewGame(3);
         ui.messages.clear();
         ui.errors.clear();
         Announcements::changes.clear();
@@ -160,16 +160,14 @@ private slots:
 
     void orderGridReadsOneRowALine_data()
     {
-        QTest::addColumn<int>("item");
         QTest::addColumn<int>("cuts");
-        QTest::newRow("3 x 3") << 0 << 3;
-        QTest::newRow("9 x 9") << 3 << 9;
+        QTest::newRow("3 x 3") << 3;
+        QTest::newRow("9 x 9") << 9;
     }
     void orderGridReadsOneRowALine()
     {
-        QFETCH(int, item);
         QFETCH(int, cuts);
-        NewGame(item);
+        NewGame(cuts);
         QAccessibleInterface* grid = Of(F().Label3);
         QCOMPARE(grid->role(), QAccessible::StaticText);
         QCOMPARE(grid->text(QAccessible::Description), QStringLiteral("圖塊順序"));
