@@ -10,9 +10,9 @@
 # screen that holds it, its size, the frame's place, the board, a slide by
 # mouse and a clean close; on one screen cut into two monitors at 100 % and
 # 200 %, moved from the first to the second, its size there, the board and
-# its preview drawn anew at that scale, a slide by mouse and a clean close.
-# Then the same game on native Wayland, under a
-# headless sway: its size, its app_id, the board, a slide by mouse, a clean
+# its preview drawn anew at that scale, a slide by mouse, its size back on
+# the first, and a clean close. Then the same game on native Wayland, under
+# a headless sway: its size, its app_id, the board, a slide by mouse, a clean
 # close.
 #
 #   run.sh <build-dir> <probe> [screenshot.png]
@@ -368,6 +368,14 @@ for _ in $(seq 20); do
 done
 [ -n "$same_preview" ] || fail "two monitors: on the 200 % one the preview differs from the one drawn at scale 2 in $(compare -metric AE "$tmp/preview-2.png" "$tmp/preview-moved.png" null: 2>&1) pixels"
 slide_beside_blank "$main" "$blank" 2 "two monitors, on the 200 % one: "
+# And back: the window's own size in device pixels again, the board whole.
+xdotool windowmove "$main" 100 100
+for _ in $(seq 50); do
+    [ "$(size_of "$main")" = 776x591 ] && break
+    sleep 0.1
+done
+[ "$(size_of "$main")" = 776x591 ] || fail "two monitors: moved back to the 100 % one the client area is $(size_of "$main"), not 776x591"
+blank_cell "$main" >/dev/null || fail "two monitors: back on the 100 % one the screenshot does not show a board with one blank cell"
 "$probe" close "$main" || fail "two monitors: cannot ask the window to close"
 expect_clean_exit "closing the window on the 200 % monitor"
 export DISPLAY=$small
