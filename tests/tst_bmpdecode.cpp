@@ -421,7 +421,9 @@ private slots:
             {width - 1, height - 1, 1, 1}};
         for (const bmp::Window& window : windows) {
             for (const quint32 pattern : {0x00000000u, 0xFFFFFFFFu, 0x5A17C3E9u}) {
-                TrickleInput input(file.constData(), std::size_t(file.size()));
+                // Exactly what is asked for, or 64 bytes more.
+                TrickleInput input(file.constData(), std::size_t(file.size()),
+                                   pattern == 0 ? 0 : 64);
                 PatternSink sink(window, pattern);
                 const bmp::Outcome outcome = bmp::Stream(input, sink, window);
                 QVERIFY2(outcome.ok, outcome.error.c_str());
@@ -839,10 +841,12 @@ private:
              .height = 2,
              .bits = 24,
              .compression = Os2Rle24,
-             .pixels = Bytes({2, 0x10, 0x20, 0x30, 0, 3, 1, 2,    3,    4,    5, 6,
-                              7, 8,    9,    0,    0, 0, 5, 0xAA, 0xBB, 0xCC, 0, 1})},
+             .pixels =
+                 Bytes({2, 0x10, 0x00, 0x01}) // its green and red also read as an end of bitmap
+                 + Bytes({0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+                 + Bytes({0, 0, 5, 0xAA, 0xBB, 0xCC, 0, 1})},
             5,
-            {0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFF302010, 0xFF302010,
+            {0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFF010010, 0xFF010010,
              0xFF030201, 0xFF060504, 0xFF090807},
             false);
     }
