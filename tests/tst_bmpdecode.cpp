@@ -15,16 +15,9 @@ namespace {
 
 constexpr quint32 Clear = 0x00000000u, Black = 0xFF000000u;
 
-enum Compression : quint32 {
-    Rgb = 0,
-    Rle8 = 1,
-    Rle4 = 2,
-    BitFields = 3,
-    Jpeg = 4,
-    Png = 5,
-    AlphaBitFields = 6,
-    Os2Rle24 = 4, // in an OS/2 2.x header
-};
+// The header's compression codes; 4 is RLE24 in an OS/2 2.x header.
+constexpr quint32 Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, Jpeg = 4, Png = 5, AlphaBitFields = 6,
+                  Os2Rle24 = 4;
 
 // Opaque colours that differ in every channel, red never equal to blue, none
 // black: entry i of every palette here.
@@ -421,7 +414,9 @@ private slots:
             {width - 1, height - 1, 1, 1}};
         for (const bmp::Window& window : windows) {
             for (const quint32 pattern : {0x00000000u, 0xFFFFFFFFu, 0x5A17C3E9u}) {
-                TrickleInput input(file.constData(), std::size_t(file.size()));
+                // Exactly what is asked for, or 64 bytes more.
+                TrickleInput input(file.constData(), std::size_t(file.size()),
+                                   pattern == 0 ? 0 : 64);
                 PatternSink sink(window, pattern);
                 const bmp::Outcome outcome = bmp::Stream(input, sink, window);
                 QVERIFY2(outcome.ok, outcome.error.c_str());
@@ -626,6 +621,15 @@ private:
 
     static void DirectRows()
     {
+        const QList<quint32> argb {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        auto v5 = [&argb](int width, std::initializer_list<int> bytes) {
+            return File {.header = 124,
+                         .width = width,
+                         .bits = 32,
+                         .compression = BitFields,
+                         .masks = argb,
+                         .pixels = Rows({bytes})};
+        };
         Row("16-bit, 5-5-5 by default, each channel scaled",
             {.width = 5,
              .bits = 16,
@@ -691,7 +695,7 @@ private:
             {.header = 124,
              .width = 1,
              .bits = 32,
-             .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+             .masks = argb,
              .pixels = Rows({{0x10, 0x20, 0x30, 0x80}})},
             1, {0xFF302010}, false);
         Row("32-bit bit fields, red and blue swapped",
@@ -720,33 +724,16 @@ private:
              .width = 1,
              .bits = 32,
              .compression = BitFields,
-             .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+             .masks = argb,
              .pixels = Rows({{0x10, 0x20, 0x30, 0x40}})},
             1, {0x40302010}, true);
-        Row("32-bit alpha in a V5 header",
-            {.header = 124,
-             .width = 2,
-             .bits = 32,
-             .compression = BitFields,
-             .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
-             .pixels = Rows({{0x10, 0x20, 0x30, 0x80, 0x40, 0x50, 0x60, 0xFF}})},
+        Row("32-bit alpha in a V5 header", v5(2, {0x10, 0x20, 0x30, 0x80, 0x40, 0x50, 0x60, 0xFF}),
             2, {0x80302010, 0xFF605040}, true);
         Row("32-bit alpha zero everywhere: opaque",
-            {.header = 124,
-             .width = 2,
-             .bits = 32,
-             .compression = BitFields,
-             .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
-             .pixels = Rows({{0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x00}})},
-            2, {0xFF302010, 0xFF605040}, false);
-        Row("32-bit alpha full everywhere: not transparent",
-            {.header = 124,
-             .width = 1,
-             .bits = 32,
-             .compression = BitFields,
-             .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
-             .pixels = Rows({{0x10, 0x20, 0x30, 0xFF}})},
-            1, {0xFF302010}, false);
+            v5(2, {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x00}), 2, {0xFF302010, 0xFF605040},
+            false);
+        Row("32-bit alpha full everywhere: not transparent", v5(1, {0x10, 0x20, 0x30, 0xFF}), 1,
+            {0xFF302010}, false);
         // Linear light in s2.13: 8192 is 1.0; colours through the sRGB curve,
         // alpha as it is; below 0 and above 1 clamped.
         Row("64-bit",
@@ -839,10 +826,12 @@ private:
              .height = 2,
              .bits = 24,
              .compression = Os2Rle24,
-             .pixels = Bytes({2, 0x10, 0x20, 0x30, 0, 3, 1, 2,    3,    4,    5, 6,
-                              7, 8,    9,    0,    0, 0, 5, 0xAA, 0xBB, 0xCC, 0, 1})},
+             .pixels =
+                 Bytes({2, 0x10, 0x00, 0x01}) // its green and red also read as an end of bitmap
+                 + Bytes({0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+                 + Bytes({0, 0, 5, 0xAA, 0xBB, 0xCC, 0, 1})},
             5,
-            {0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFF302010, 0xFF302010,
+            {0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFFCCBBAA, 0xFF010010, 0xFF010010,
              0xFF030201, 0xFF060504, 0xFF090807},
             false);
     }
