@@ -141,6 +141,23 @@ private slots:
         QVERIFY(a->parent() && a->parent()->isValid());
     }
 
+    void checkBoxesToggledByAssistiveTechnologyDoWhatAClickDoes()
+    {
+        QAccessibleActionInterface* toggle = Of(F().CheckBox3)->actionInterface();
+        QVERIFY(toggle->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        TControl* blank = I::Tile(F(), I::BlankIndex(F()));
+        toggle->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(F().CheckBox3->Checked());
+        QVERIFY(blank->Visible()); // free-move mode shows the blank tile
+        toggle->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!F().CheckBox3->Checked());
+        QVERIFY(!blank->Visible());
+        Of(F().CheckBox1)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!F().Label3->Visible());
+        Of(F().CheckBox1)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(F().Label3->Visible());
+    }
+
     void checkBoxesShowTheirCaptionsAsTheLayoutHasThem()
     {
         // Only what is read out loses the padding.

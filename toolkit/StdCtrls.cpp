@@ -168,14 +168,21 @@ bool TComboBox::SetEvent(const String& name, const String& handler, const TPubli
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, new QCheckBox)
 {
     auto* box = static_cast<QCheckBox*>(Widget());
-    QObject::connect(box, &QCheckBox::clicked, box, [this](bool) {
-        if (OnClick)
+    // Not clicked: a screen reader's toggle is no click.
+    QObject::connect(box, &QCheckBox::toggled, box, [this](bool) {
+        if (!settingChecked_ && OnClick)
             Dispatch([this] { OnClick(this); });
     });
 }
 
 bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
-void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setChecked(value); }
+
+void TCheckBox::SetChecked(bool value)
+{
+    settingChecked_ = true;
+    static_cast<QCheckBox*>(Widget())->setChecked(value);
+    settingChecked_ = false;
+}
 String TCheckBox::Caption() const { return static_cast<QCheckBox*>(Widget())->text(); }
 
 bool TCheckBox::SetProperty(const String& name, const TLayoutValue& v)

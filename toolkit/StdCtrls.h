@@ -43,7 +43,8 @@ protected:
     bool OwnsMouse() const override { return false; }
 };
 
-// OnClick follows every toggle by the player, with the mouse or the keyboard.
+// OnClick follows every toggle by the player, with the mouse, the keyboard
+// or assistive technology; SetChecked raises none.
 class TCheckBox : public TWinControl {
 public:
     explicit TCheckBox(TComponent* owner);
@@ -56,4 +57,7 @@ public:
 
 protected:
     bool OwnsMouse() const override { return false; }
+
+private:
+    bool settingChecked_ = false;
 };
