@@ -27,7 +27,7 @@ test: build
 # and the clock tick are also counted in instructions under callgrind, figures
 # that do not move with the machine's load; `bench-exact` runs only those.
 BENCH_BUILD ?= build-bench
-BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev libxext-dev valgrind
+BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev libxext-dev valgrind openbox xdotool imagemagick
 bench-build:
 	@scripts/setup.sh $(BENCH_PACKAGES)
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPUZZLE_BENCH=ON >/dev/null
@@ -38,6 +38,7 @@ bench: bench-build
 	$(BENCH_BUILD)/bin/puzzle_bench --exact
 	$(BENCH_BUILD)/bin/startup_harness $(BENCH_BUILD)/bin/picture-puzzle \
 		$(BENCH_BUILD)/bin/bare-window $(BENCH_BUILD)/bin/minimal-window
+	bench/wakeups.sh $(BENCH_BUILD)/bin/picture-puzzle $(BENCH_BUILD)/bin/bare-window
 
 bench-exact: bench-build
 	$(BENCH_BUILD)/bin/puzzle_bench --exact

@@ -34,29 +34,24 @@ openbox --sm-disable >"$tmp/wm.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
-# The switches of all threads of $pid, summed.
-switches() {
-    local t=0 n f
-    for f in /proc/"$pid"/task/*/status; do
-        n=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f" 2>/dev/null)
-        t=$((t + ${n:-0}))
+# Switches a second over $seconds, after a second to settle; the threads'
+# own shares in $tmp/threads.
+snapshot() {
+    local f
+    for f in /proc/"$pid"/task/*; do
+        printf '%s\t%s\n' "$(cat "$f/comm")" "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f/status")"
     done
-    echo "$t"
 }
-# Switches a second over $seconds, after a second to settle; with the
-# threads' own shares in $tmp/threads.
 rate() {
-    local f a b
     sleep 1
-    for f in /proc/"$pid"/task/*; do echo "$(cat "$f/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f/status")"; done >"$tmp/before"
-    a=$(switches)
+    snapshot >"$tmp/before"
     sleep "$seconds"
-    b=$(switches)
-    for f in /proc/"$pid"/task/*; do echo "$(cat "$f/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f/status")"; done >"$tmp/after"
-    awk -v s="$seconds" 'NR == FNR { was[$1] += $NF; next } { now[$1] += $NF }
+    snapshot >"$tmp/after"
+    awk -F'\t' -v s="$seconds" 'NR == FNR { was[$1] += $2; next } { now[$1] += $2 }
         END { for (t in now) if (now[t] > was[t]) printf " %s %.2f", t, (now[t] - was[t]) / s }' \
         "$tmp/before" "$tmp/after" >"$tmp/threads"
-    awk -v a="$a" -v b="$b" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / s }'
+    awk -F'\t' -v s="$seconds" 'NR == FNR { a += $2; next } { b += $2 } END { printf "%.2f", (b - a) / s }' \
+        "$tmp/before" "$tmp/after"
 }
 
 start() {
