@@ -26,6 +26,8 @@ test: build
 # start-up harness runs the game under a private Xvfb server. The drag step
 # and the clock tick are also counted in instructions under callgrind, figures
 # that do not move with the machine's load; `bench-exact` runs only those.
+# bench/wakeups.sh counts the game's wake-ups in real windows (Xvfb and
+# Openbox) beside a bare one: shown, minimised and after a win.
 BENCH_BUILD ?= build-bench
 BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev libxext-dev valgrind openbox xdotool imagemagick
 bench-build:
