@@ -26,8 +26,10 @@ test: build
 # start-up harness runs the game under a private Xvfb server. The drag step
 # and the clock tick are also counted in instructions under callgrind, figures
 # that do not move with the machine's load; `bench-exact` runs only those.
+# bench/wakeups.sh counts the game's wake-ups in real windows (Xvfb and
+# Openbox) beside a bare one: shown, minimised and after a win.
 BENCH_BUILD ?= build-bench
-BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev libxext-dev valgrind
+BENCH_PACKAGES = xvfb libbenchmark-dev libx11-dev libxdamage-dev libxext-dev valgrind openbox xdotool imagemagick
 bench-build:
 	@scripts/setup.sh $(BENCH_PACKAGES)
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPUZZLE_BENCH=ON >/dev/null
@@ -38,6 +40,7 @@ bench: bench-build
 	$(BENCH_BUILD)/bin/puzzle_bench --exact
 	$(BENCH_BUILD)/bin/startup_harness $(BENCH_BUILD)/bin/picture-puzzle \
 		$(BENCH_BUILD)/bin/bare-window $(BENCH_BUILD)/bin/minimal-window
+	bench/wakeups.sh $(BENCH_BUILD)/bin/picture-puzzle $(BENCH_BUILD)/bin/bare-window
 
 bench-exact: bench-build
 	$(BENCH_BUILD)/bin/puzzle_bench --exact

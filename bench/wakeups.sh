@@ -34,29 +34,25 @@ openbox --sm-disable >"$tmp/wm.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
-# The switches of all threads of $pid, summed.
-switches() {
-    local t=0 n f
-    for f in /proc/"$pid"/task/*/status; do
-        n=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f" 2>/dev/null)
-        t=$((t + ${n:-0}))
+# Switches a second over $seconds, after a second to settle; the threads'
+# own shares in $tmp/threads.
+snapshot() {
+    local f
+    for f in /proc/"$pid"/task/*; do
+        printf '%s\t%s\n' "$(cat "$f/comm")" "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f/status")"
     done
-    echo "$t"
 }
-# Switches a second over $seconds, after a second to settle; with the
-# threads' own shares in $tmp/threads.
 rate() {
-    local f a b
     sleep 1
-    for f in /proc/"$pid"/task/*; do echo "$(cat "$f/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f/status")"; done >"$tmp/before"
-    a=$(switches)
+    kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$tmp/program.log")"
+    snapshot >"$tmp/before"
     sleep "$seconds"
-    b=$(switches)
-    for f in /proc/"$pid"/task/*; do echo "$(cat "$f/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$f/status")"; done >"$tmp/after"
-    awk -v s="$seconds" 'NR == FNR { was[$1] += $NF; next } { now[$1] += $NF }
+    snapshot >"$tmp/after"
+    awk -F'\t' -v s="$seconds" 'NR == FNR { was[$1] += $2; next } { now[$1] += $2 }
         END { for (t in now) if (now[t] > was[t]) printf " %s %.2f", t, (now[t] - was[t]) / s }' \
         "$tmp/before" "$tmp/after" >"$tmp/threads"
-    awk -v a="$a" -v b="$b" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / s }'
+    awk -F'\t' -v s="$seconds" 'NR == FNR { a += $2; next } { b += $2 } END { printf "%.2f", (b - a) / s }' \
+        "$tmp/before" "$tmp/after"
 }
 
 start() {
@@ -72,12 +68,6 @@ start() {
     sleep 1
 }
 stop() { kill "$pid"; wait "$pid" 2>/dev/null; pid=''; }
-
-minimised() {
-    xdotool windowminimize --sync "$win"
-    rate
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowmap --sync "$win"
-}
 
 # Tile at each of the 3 x 3 cells, by the preview's cell it looks most like:
 # prints nine home numbers, cell by cell.
@@ -126,23 +116,30 @@ win_the_game() {
     return 1
 }
 
+# Each figure with its threads' shares beside it.
+measure() {
+    local r
+    r=$(rate)
+    echo "$r$(cat "$tmp/threads")"
+}
 start "$bare"
-bare_shown=$(rate)
-bare_minimised=$(minimised)
+bare_shown=$(measure)
+bare_minimised=$(xdotool windowminimize --sync "$win"; measure)
 stop
 
 start "$game"
-game_shown=$(rate)
-game_threads=$(cat "$tmp/threads")
-game_minimised=$(minimised)
-game_back=$(rate)
+game_shown=$(measure)
+game_minimised=$(xdotool windowminimize --sync "$win"; measure)
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowmap --sync "$win"
+game_back=$(measure)
 win_the_game || fail "could not win the game"
-game_won=$(rate)
+game_won=$(measure)
 stop
 
-within() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v <= t) }' && echo met || echo "**missed**"; }
-echo "Wake-ups a second (voluntary switches of all threads over $seconds s), Xvfb + Openbox:"
-printf '  %-34s %6s  bare window %6s  target <= 4.5: %s (by thread:%s)\n' shown "$game_shown" "$bare_shown" "$(within "$game_shown" 4.5)" "$game_threads"
-printf '  %-34s %6s  bare window %6s  target <= 0.2: %s\n' minimised "$game_minimised" "$bare_minimised" "$(within "$game_minimised" 0.2)"
-printf '  %-34s %6s\n' "shown again after minimised" "$game_back"
-printf '  %-34s %6s  target 0: %s\n' "after a win (box confirmed)" "$game_won" "$(within "$game_won" 0)"
+within() { awk -v v="${1%% *}" -v t="$2" 'BEGIN { exit !(v <= t) }' && echo met || echo "**missed**"; }
+row() { printf '  %-28s %-40s bare window %-28s %s\n' "$1" "$2" "$3" "$4"; }
+echo "Wake-ups a second (voluntary switches of all threads over $seconds s, by thread), Xvfb + Openbox:"
+row shown "$game_shown" "$bare_shown" "target <= 4.5: $(within "$game_shown" 4.5)"
+row minimised "$game_minimised" "$bare_minimised" "target <= 0.2: $(within "$game_minimised" 0.2)"
+row "shown again" "$game_back" "" ""
+row "after a win (box confirmed)" "$game_won" "" "target 0: $(within "$game_won" 0)"

@@ -155,9 +155,11 @@ private slots:
         QList<QSize> sizes = icon.availableSizes();
         std::sort(sizes.begin(), sizes.end(),
                   [](QSize a, QSize b) { return a.width() < b.width(); });
-        QCOMPARE(sizes, (QList<QSize> {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        QCOMPARE(sizes,
+                 (QList<QSize> {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
         for (const QSize& size : sizes) {
-            const QImage drawn(QStringLiteral(":/res/icons/picture-puzzle-%1.png").arg(size.width()));
+            const QImage drawn(
+                QStringLiteral(":/res/icons/picture-puzzle-%1.png").arg(size.width()));
             QCOMPARE(icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_RGB32),
                      drawn.convertToFormat(QImage::Format_RGB32));
         }

@@ -97,11 +97,8 @@ protected:
             [[fallthrough]];
         case QEvent::Hide:
         case QEvent::WindowStateChange:
-        case QEvent::Expose:
-            timer_->SetOnScreen(OnScreen());
-            break;
-        default:
-            break;
+        case QEvent::Expose: timer_->SetOnScreen(OnScreen()); break;
+        default: break;
         }
         return false;
     }

@@ -262,7 +262,7 @@ case "$wm_name" in "WM_NAME(STRING) = \"$caption\"" | "WM_NAME(COMPOUND_TEXT) = 
     *) fail "the game started under LANG=C; WM_NAME reads: $wm_name" ;; esac
 # The icon at every size the desktop's icons come in, for title bars and
 # task switchers that enlarge it.
-icons=$(xprop -id "$main" _NET_WM_ICON | sed -n 's/^[[:space:]]*Icon (\([0-9]*\) x \([0-9]*\)):.*/\1x\2/p' | sort -n | tr '\n' ' ')
+icons=$(xprop -len 1048576 -id "$main" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9 x\n' | tr -d ' ' | sort -n | tr '\n' ' ')
 [ "$icons" = "16x16 32x32 48x48 64x64 128x128 256x256 " ] || fail "_NET_WM_ICON holds the sizes '$icons', not 16 to 256"
 actions=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
 case "$actions" in *MAXIMIZE*) fail "the window manager may maximise the window: $actions" ;; esac
