@@ -333,9 +333,6 @@ QImage& TBitmap::Pixels()
                                    [](const LoadedFile& f) { return f.file->Whole(); },
                                },
                                content_);
-    // Read whole, a file's pixels are its own: one per logical pixel.
-    if (std::holds_alternative<LoadedFile>(content_))
-        size_ = pixels.size();
     return std::get<Written>(content_ = Written {std::move(pixels)}).image;
 }
 
