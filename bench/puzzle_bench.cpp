@@ -555,6 +555,7 @@ std::vector<FitCase> FitCases(const QString& builtIn)
     const QString bigRgb = LargePath(LargeKinds()[0]), bigPal = LargePath(LargeKinds()[2]);
     return {
         {"Fit/built-in 1024 24-bit into 512 (2x2)", builtIn, 1024, 0, 512, 8},
+        {"Fit/built-in 1024 24-bit into 1024", builtIn, 1024, 0, 1024, 8},
         {"Fit/1024 24-bit into 400", rgb, 1024, 0, 400, 8},
         {"Fit/4096 24-bit into 512", bigRgb, 4096, 0, 512, 8},
         {"Fit/4096 24-bit into 1024", bigRgb, 4096, 0, 1024, 8},
