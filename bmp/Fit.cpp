@@ -189,6 +189,16 @@ void FitSink::Put(int y, const std::uint32_t* row)
     End(y);
 }
 
+void FitSink::PutAll(const std::uint32_t* pixels, std::ptrdiff_t stride)
+{
+    if (shrink_) {
+        shrink_->Image(pixels, stride);
+        return;
+    }
+    for (int y = 0; y < sourceHeight_; ++y)
+        Put(y, pixels + stride * y);
+}
+
 void FitSink::EndBytes(int y, const std::uint8_t* bgr)
 {
     if (shrink_) {

@@ -29,6 +29,8 @@ public:
     // Row y of pixels the caller holds, as Begin and End take it, not copied
     // where the rows go to a Shrink.
     void Put(int y, const std::uint32_t* row);
+    // Every row of such pixels, row y at pixels + y x stride.
+    void PutAll(const std::uint32_t* pixels, std::ptrdiff_t stride);
     // The three short cuts below each kept a bench row within its target
     // (without them: about 180 x, 5 x and 12 x their floors). An opaque
     // picture that Shrink takes goes there instead; the bytes and indices

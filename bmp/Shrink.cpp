@@ -58,6 +58,82 @@ inline __attribute__((always_inline)) void AddRow(std::uint16_t* sums, const std
     }
 }
 
+// sums[i] = Σ rows[k][i] x weight, the whole rows summed first and weighted
+// once, plus parts[k][i] x its own weight; 16 bytes a step. The usual counts
+// are known at compile time (Count, Parts < 0: any).
+template<int Count, int Parts>
+void SumRows(std::uint16_t* sums, std::size_t n, const std::uint8_t* const* rows, int count,
+             std::uint16_t weight, const std::uint8_t* const* parts,
+             const std::uint16_t* partWeights, int partCount)
+{
+    if constexpr (Count >= 0)
+        count = Count;
+    if constexpr (Parts >= 0)
+        partCount = Parts;
+    const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(short(weight));
+    const __m128i w0 = _mm_set1_epi16(short(partCount > 0 ? partWeights[0] : 0));
+    const __m128i w1 = _mm_set1_epi16(short(partCount > 1 ? partWeights[1] : 0));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i lo = zero, hi = zero;
+        for (int k = 0; k < count; ++k) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(b, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(b, zero));
+        }
+        lo = _mm_mullo_epi16(lo, w);
+        hi = _mm_mullo_epi16(hi, w);
+        for (int k = 0; k < partCount; ++k) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(parts[k] + i));
+            const __m128i pw = k ? w1 : w0;
+            lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), pw));
+            hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), pw));
+        }
+        auto* at = reinterpret_cast<__m128i*>(sums + i);
+        _mm_store_si128(at, lo);
+        _mm_store_si128(at + 1, hi);
+    }
+    for (; i < n; ++i) {
+        unsigned sum = 0;
+        for (int k = 0; k < count; ++k)
+            sum += rows[k][i];
+        sum *= weight;
+        for (int k = 0; k < partCount; ++k)
+            sum += unsigned(parts[k][i]) * partWeights[k];
+        sums[i] = std::uint16_t(sum);
+    }
+}
+
+void SumRowsOf(std::uint16_t* sums, std::size_t n, const std::uint8_t* const* rows, int count,
+               std::uint16_t weight, const std::uint8_t* const* parts,
+               const std::uint16_t* partWeights, int partCount)
+{
+    auto with = [&](auto c, auto p) {
+        SumRows<decltype(c)::value, decltype(p)::value>(sums, n, rows, count, weight, parts,
+                                                        partWeights, partCount);
+    };
+    using Any = std::integral_constant<int, -1>;
+    if (partCount == 2) {
+        using P = std::integral_constant<int, 2>;
+        if (count == 1)
+            return with(std::integral_constant<int, 1>(), P());
+        if (count == 2)
+            return with(std::integral_constant<int, 2>(), P());
+        return with(Any(), P());
+    }
+    if (partCount == 1) {
+        using P = std::integral_constant<int, 1>;
+        if (count == 1)
+            return with(std::integral_constant<int, 1>(), P());
+        if (count == 2)
+            return with(std::integral_constant<int, 2>(), P());
+        return with(Any(), P());
+    }
+    if (count == 2)
+        return with(std::integral_constant<int, 2>(), std::integral_constant<int, 0>());
+    return with(Any(), Any());
+}
+
 // The output pixels of one row from the sums down.
 struct Across {
     const std::uint16_t* sums;
@@ -310,6 +386,39 @@ void Shrink::Indices(int y, const std::uint8_t* indices, const std::uint32_t* pa
             whole ? add(wholeColours_, 1, std::false_type())
                   : add(colours_, weight, std::false_type());
     });
+}
+
+void Shrink::Image(const std::uint32_t* pixels, std::ptrdiff_t stride)
+{
+#ifdef __SSE2__
+    if (!lanes_)
+        Start(4);
+    const std::size_t n = 4 * std::size_t(sourceWidth_);
+    std::vector<const std::uint8_t*> rows, parts;
+    std::uint16_t partWeights[2];
+    for (int o = 0; o < height_; ++o) {
+        const long long from = (long long)o * rowSpan_ / rowWeight_;
+        const long long to = ((o + 1LL) * rowSpan_ - 1) / rowWeight_;
+        rows.clear();
+        parts.clear();
+        for (long long y = from; y <= to; ++y) {
+            const auto* row = reinterpret_cast<const std::uint8_t*>(pixels + stride * y);
+            const std::uint32_t w = Overlap(y, rowWeight_, o, rowSpan_);
+            if (w == rowWeight_) {
+                rows.push_back(row);
+            } else {
+                partWeights[parts.size()] = std::uint16_t(w);
+                parts.push_back(row);
+            }
+        }
+        SumRowsOf(Sums(), n, rows.data(), int(rows.size()), std::uint16_t(rowWeight_), parts.data(),
+                  partWeights, int(parts.size()));
+        Emit(o);
+    }
+#else
+    (void)pixels;
+    (void)stride;
+#endif
 }
 
 void Shrink::Emit(int o)

@@ -25,6 +25,11 @@ public:
     void Bytes(int y, const std::uint8_t* row, int perPixel);
     // Source row y as indices into 256 opaque colours.
     void Indices(int y, const std::uint8_t* indices, const std::uint32_t* palette);
+    // Every row at once, 0xAARRGGBB pixels in memory, row y at pixels + y x
+    // stride: an output row's source rows are summed in one pass, the whole
+    // ones before they are weighted (bench row Fit/square 1024 into preview
+    // 400, the start-up's preview at scale 2).
+    void Image(const std::uint32_t* pixels, std::ptrdiff_t stride);
 
 private:
     // Adds source row y to the output rows it meets: add(weight, fresh)

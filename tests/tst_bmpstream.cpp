@@ -419,8 +419,8 @@ private slots:
     // An opaque picture that shrinks both ways is summed apart (Shrink),
     // where its lanes hold the sums: the same pixels as the definition, as
     // the general sums (told the file may be transparent) and as its rows
-    // put from memory; at the lanes' limits, past them, at 2:1 and at any
-    // ratio, top down and bottom up.
+    // put from memory, one by one or all at once; at the lanes' limits, past them, at 2:1 and at
+    // any ratio, top down and bottom up.
     void shrinkingOpaquePicturesMatchesTheGeneralSums_data()
     {
         QTest::addColumn<QString>("family");
@@ -485,9 +485,15 @@ private slots:
                 fit.Put(y,
                         whole.image.pixels.data() + std::size_t(y) * std::size_t(source.width()));
         }
+        QList<quint32> putAll(n, 0x00FFFFFFu);
+        bmp::FitSink all(source.width(), source.height(), false, target.width(), target.height(),
+                         putAll.data(), target.width());
+        all.PutAll(whole.image.pixels.data(), source.width());
         const QList<quint32> expected = Direct(whole.image, false, target.width(), target.height());
-        const QList<QPair<const char*, QList<quint32>>> results = {
-            {"apart", streamed(false)}, {"general", streamed(true)}, {"put", put}};
+        const QList<QPair<const char*, QList<quint32>>> results = {{"apart", streamed(false)},
+                                                                   {"general", streamed(true)},
+                                                                   {"put", put},
+                                                                   {"put at once", putAll}};
         for (const auto& [how, fitted] : results) {
             QCOMPARE(fitted.size(), n);
             for (int i = 0; i < n; ++i)

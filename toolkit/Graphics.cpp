@@ -58,8 +58,7 @@ QImage FitImage(const QImage& source, int width, int height)
         return image;
     bmp::FitSink fit(rows.width(), rows.height(), transparent, width, height,
                      reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
-    for (int y = 0; y < rows.height(); ++y)
-        fit.Put(y, reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y)));
+    fit.PutAll(reinterpret_cast<const std::uint32_t*>(rows.constBits()), rows.bytesPerLine() / 4);
     return image;
 }
 
