@@ -40,10 +40,14 @@ bench: bench-build
 	$(BENCH_BUILD)/bin/puzzle_bench --exact
 	$(BENCH_BUILD)/bin/startup_harness $(BENCH_BUILD)/bin/picture-puzzle \
 		$(BENCH_BUILD)/bin/bare-window $(BENCH_BUILD)/bin/minimal-window
+	$(BENCH_BUILD)/bin/startup_harness --exact $(BENCH_BUILD)/bin/picture-puzzle \
+		$(BENCH_BUILD)/bin/minimal-window
 	bench/wakeups.sh $(BENCH_BUILD)/bin/picture-puzzle $(BENCH_BUILD)/bin/bare-window
 
 bench-exact: bench-build
 	$(BENCH_BUILD)/bin/puzzle_bench --exact
+	$(BENCH_BUILD)/bin/startup_harness --exact $(BENCH_BUILD)/bin/picture-puzzle \
+		$(BENCH_BUILD)/bin/minimal-window
 
 .PHONY: bench-build bench-exact
 

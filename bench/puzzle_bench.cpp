@@ -110,6 +110,16 @@ const std::vector<Made>& LargeKinds()
     return made;
 }
 
+// The fit's own pictures, of the sizes the game fits at start-up.
+const std::vector<Made>& FitKinds()
+{
+    static const std::vector<Made> made = {
+        {"1024x1024 24-bit", "1024x1024-24.bmp", [] { return MakeBmp24(1024, 1024, Gradient); }},
+        {"1024x1024 8-bit", "1024x1024-8.bmp", [] { return MakeBmp8(1024); }},
+    };
+    return made;
+}
+
 QString LargePath(const Made& m)
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/bench-pictures/")
@@ -120,9 +130,10 @@ QString LargePath(const Made& m)
 int MakePictures()
 {
     QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-pictures"));
-    for (const Made& m : LargeKinds())
-        if (!QFile::exists(LargePath(m)))
-            WriteFile(LargePath(m), m.make());
+    for (const auto* kinds : {&LargeKinds(), &FitKinds()})
+        for (const Made& m : *kinds)
+            if (!QFile::exists(LargePath(m)))
+                WriteFile(LargePath(m), m.make());
     return 0;
 }
 
@@ -133,10 +144,11 @@ std::vector<Picture> LargePictures()
 {
     std::vector<Picture> pictures;
     bool missing = false;
-    for (const Made& m : LargeKinds()) {
+    for (const Made& m : LargeKinds())
         pictures.push_back({m.name, LargePath(m)});
-        missing = missing || !QFile::exists(LargePath(m));
-    }
+    for (const auto* kinds : {&LargeKinds(), &FitKinds()})
+        for (const Made& m : *kinds)
+            missing = missing || !QFile::exists(LargePath(m));
     if (missing)
         QProcess::execute(QCoreApplication::applicationFilePath(),
                           {QStringLiteral("--make-pictures")});
@@ -522,12 +534,45 @@ struct ExactCase {
     int steps;
 };
 
+// A picture fitted into a square, as the game fits its square and preview:
+// a loaded file, read row by row into the fit, or (inMemory > 0) the file
+// first drawn into a square of that side, whose pixels are then fitted.
+struct FitCase {
+    std::string name;
+    QString file;
+    int side;     // of the source, in pixels (every source here is square)
+    int inMemory; // 0: the file itself
+    int into;
+    double target; // instructions per source pixel
+};
+
+// builtIn: the first level's picture (empty where only the names are wanted).
+std::vector<FitCase> FitCases(const QString& builtIn)
+{
+    const QString rgb = LargePath(FitKinds()[0]), pal = LargePath(FitKinds()[1]);
+    const QString bigRgb = LargePath(LargeKinds()[0]), bigPal = LargePath(LargeKinds()[2]);
+    return {
+        {"Fit/built-in 1024 24-bit into 512 (2x2)", builtIn, 1024, 0, 512, 8},
+        {"Fit/built-in 1024 24-bit into 1024", builtIn, 1024, 0, 1024, 8},
+        {"Fit/1024 24-bit into 400", rgb, 1024, 0, 400, 8},
+        {"Fit/4096 24-bit into 512", bigRgb, 4096, 0, 512, 8},
+        {"Fit/4096 24-bit into 1024", bigRgb, 4096, 0, 1024, 8},
+        {"Fit/square 512 into preview 200", rgb, 512, 512, 200, 8},
+        {"Fit/square 1024 into preview 400", rgb, 1024, 1024, 400, 8},
+        {"Fit/1024 8-bit into 512", pal, 1024, 0, 512, 12},
+        {"Fit/1024 8-bit into 400", pal, 1024, 0, 400, 12},
+        {"Fit/4096 8-bit into 512", bigPal, 4096, 0, 512, 12},
+        {"Fit/4096 8-bit into 1024", bigPal, 4096, 0, 1024, 12},
+    };
+}
+
 // Under valgrind: each figure and floor in a dump of its own, collected only
 // while it runs, after a few warm-up steps.
 void ExactChild(Bench& bench, const std::vector<ExactCase>& cases)
 {
-    auto measure = [](const std::string& name, int steps, const std::function<void(int)>& step) {
-        for (int i = 0; i < 3; ++i)
+    auto measure = [](const std::string& name, int steps, const std::function<void(int)>& step,
+                      int warmUps = 3) {
+        for (int i = 0; i < warmUps; ++i)
             step(i);
         CALLGRIND_TOGGLE_COLLECT;
         for (int i = 0; i < steps; ++i)
@@ -546,6 +591,20 @@ void ExactChild(Bench& bench, const std::vector<ExactCase>& cases)
     Prepare(bench.small, true, 3);
     measure(cases[2].name, cases[2].steps, [](int) { ClockSecond(); });
     measure(cases[2].floor, cases[2].steps, [](int) { ClockFloor(); });
+
+    LargePictures(); // made if missing
+    for (const FitCase& c : FitCases(bench.folder->picture(0))) {
+        TBitmap file, square;
+        file.LoadFromFile(c.file);
+        const TBitmap* source = &file;
+        if (c.inMemory) {
+            square.SetSize(c.inMemory, c.inMemory);
+            square.Canvas()->StretchDraw(Rect(0, 0, c.inMemory, c.inMemory), &file);
+            source = &square;
+        }
+        measure(
+            c.name, 1, [&](int) { benchmark::DoNotOptimize(source->Fitted(c.into, c.into)); }, 1);
+    }
 }
 
 // Starts this program again with QT_SCALE_FACTOR=2 in its environment.
@@ -610,6 +669,17 @@ int Exact(const std::vector<ExactCase>& cases, bool scale2)
         }
         const double figure = counts[c.name] / c.steps, floor = counts[c.floor] / c.steps;
         std::printf("%-28s %16.0f %16.0f %7.1fx\n", c.name.c_str(), figure, floor, figure / floor);
+    }
+    std::printf("\n%-44s %16s %10s  %s\n", "fit (whole read and fit)", "instructions", "per pixel",
+                "target (per source pixel)");
+    for (const FitCase& c : FitCases({})) {
+        if (!counts.count(c.name)) {
+            std::printf("%-44s missing from callgrind's dumps\n", c.name.c_str());
+            continue;
+        }
+        const double perPixel = counts[c.name] / (double(c.side) * c.side);
+        std::printf("%-44s %16.0f %10.2f  %g%s\n", c.name.c_str(), counts[c.name], perPixel,
+                    c.target, perPixel <= c.target ? "" : "  MISSED");
     }
     if (!scale2)
         return 0;

@@ -12,7 +12,14 @@
 // then reads the window once per damage report (XDamage), through shared
 // memory, and never polls.
 //
+// With --exact, the game and the Chinese window instead run under callgrind
+// (at both scales, in turns) and the instructions to the first frame are
+// counted: callgrind dumps its counts when the first QBackingStore::flush, the
+// one that puts the first frame on the screen, returns; the program is
+// stopped once that dump is written.
+//
 //   startup_harness [--runs N] GAME BARE MINIMAL
+//   startup_harness --exact [--runs N] GAME MINIMAL
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XShm.h>
 #include <X11/Xlib.h>
@@ -257,11 +264,101 @@ Sample RunOnce(Display* dpy, WindowPixels& pixels, const std::string& display,
     return s;
 }
 
+// The instruction count in the first dump, once it is written whole.
+double FirstDump(const std::string& out, pid_t pid, Clock::time_point deadline)
+{
+    while (Clock::now() < deadline) {
+        std::ifstream in(out + ".1");
+        std::string line;
+        double total = -1;
+        bool complete = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("summary: ", 0) == 0)
+                total = std::stod(line.substr(9));
+            complete = complete || line.rfind("totals: ", 0) == 0;
+        }
+        if (complete && total >= 0)
+            return total;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            Fail("the program ended before its first frame");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Fail("no first frame under callgrind within 180 s");
+}
+
+// Instructions from the start to the first frame, under callgrind.
+double CountOnce(const std::string& display, const Program& program, const std::string& dir)
+{
+    const std::string out = dir + "/callgrind.out";
+    std::remove((out + ".1").c_str());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string screen = display + "." + std::to_string(program.scale - 1);
+        setenv("DISPLAY", screen.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (program.scale == 1)
+            unsetenv("QT_SCALE_FACTOR");
+        else
+            setenv("QT_SCALE_FACTOR", std::to_string(program.scale).c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        const std::string file = "--callgrind-out-file=" + out;
+        execlp("valgrind", "valgrind", "--tool=callgrind", "--dump-after=QBackingStore::flush*",
+               file.c_str(), program.path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const double count = FirstDump(out, pid, Clock::now() + std::chrono::seconds(180));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return count;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// --exact: the game and the Chinese window, each at both scales, taking turns.
+int Exact(int runs, const char* game, const char* minimal)
+{
+    std::string display;
+    const pid_t xvfb = StartXvfb(display);
+    char dir[] = "/tmp/startup-exact-XXXXXX";
+    if (!mkdtemp(dir))
+        Fail("no temporary folder");
+    const Program programs[4] = {{game, 1}, {minimal, 1}, {game, 2}, {minimal, 2}};
+    std::vector<double> counts[4];
+    for (int round = 0; round < runs; ++round)
+        for (int k = 0; k < 4; ++k)
+            counts[k].push_back(CountOnce(display, programs[k], dir));
+    std::remove((std::string(dir) + "/callgrind.out.1").c_str());
+    rmdir(dir);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+
+    std::printf("%-36s %14s %14s %12s\n", "instructions to the first frame", "game", "minimal",
+                "game/minimal");
+    for (int scale = 1; scale <= 2; ++scale) {
+        const int g = 2 * (scale - 1), m = g + 1;
+        const double ratio = Median(counts[g]) / Median(counts[m]);
+        std::printf("%-36s %14.0f %14.0f %11.3fx  (target 1.15x)%s\n",
+                    scale == 1 ? "at scale 1 (medians)" : "at scale 2 (medians)", Median(counts[g]),
+                    Median(counts[m]), ratio, ratio <= 1.15 ? "" : "  MISSED");
+        for (int k : {g, m}) {
+            std::printf("  %-8s runs:", k == g ? "game" : "minimal");
+            for (double c : counts[k])
+                std::printf(" %.0f", c);
+            std::printf("\n");
+        }
+    }
+    std::printf("(%d runs each under callgrind, counted to the end of the first "
+                "QBackingStore::flush; scale 2 = QT_SCALE_FACTOR=2)\n",
+                runs);
+    return 0;
 }
 
 } // namespace
@@ -270,12 +367,21 @@ int main(int argc, char** argv)
 {
     int runs = 15; // one start-up varies by several per cent on a shared machine
     int arg = 1;
+    bool exact = false;
+    if (arg < argc && std::strcmp(argv[arg], "--exact") == 0) {
+        exact = true;
+        runs = 3; // the counts move by a fraction of a per cent
+        ++arg;
+    }
     if (arg + 1 < argc && std::strcmp(argv[arg], "--runs") == 0) {
         runs = std::max(1, std::atoi(argv[arg + 1]));
         arg += 2;
     }
+    if (exact && argc - arg == 2)
+        return Exact(runs, argv[arg], argv[arg + 1]);
     if (argc - arg != 3)
-        Fail("usage: startup_harness [--runs N] GAME BARE MINIMAL");
+        Fail("usage: startup_harness [--runs N] GAME BARE MINIMAL, or --exact [--runs N] GAME "
+             "MINIMAL");
     enum { Game, Bare, Minimal, Game2, Minimal2, Programs };
     const Program programs[Programs] = {
         {argv[arg], 1}, {argv[arg + 1], 1}, {argv[arg + 2], 1}, {argv[arg], 2}, {argv[arg + 2], 2}};
@@ -328,9 +434,9 @@ int main(int argc, char** argv)
     }
     std::printf("%-26s %10s %10s %10s %12s %12s\n", "start-up (medians)", "game", "bare", "minimal",
                 "game/bare", "game/minimal");
-    std::printf("%-26s %7.1f ms %7.1f ms %7.1f ms %11.2fx %11.2fx  (target 1.25x of minimal)%s\n",
+    std::printf("%-26s %7.1f ms %7.1f ms %7.1f ms %11.2fx %11.2fx  (target 1.10x of minimal)%s\n",
                 "first frame of the window", t[Game], t[Bare], t[Minimal], t[Game] / t[Bare],
-                t[Game] / t[Minimal], t[Game] / t[Minimal] <= 1.25 ? "" : "  MISSED");
+                t[Game] / t[Minimal], t[Game] / t[Minimal] <= 1.10 ? "" : "  MISSED");
     std::printf("%-26s %10.0f %10.0f %10.0f %+12.0f %+12.0f\n", "minor faults to it", f[Game],
                 f[Bare], f[Minimal], f[Game] - f[Bare], f[Game] - f[Minimal]);
     std::printf(
@@ -340,9 +446,9 @@ int main(int argc, char** argv)
 
     std::printf("\n%-26s %10s %10s %10s %12s %12s\n", "at scale 2 (medians)", "game", "", "minimal",
                 "", "game/minimal");
-    std::printf("%-26s %7.1f ms %10s %7.1f ms %12s %11.2fx  (target 1.15x of minimal)%s\n",
+    std::printf("%-26s %7.1f ms %10s %7.1f ms %12s %11.2fx  (target 1.10x of minimal)%s\n",
                 "first frame of the window", t[Game2], "", t[Minimal2], "", t[Game2] / t[Minimal2],
-                t[Game2] / t[Minimal2] <= 1.15 ? "" : "  MISSED");
+                t[Game2] / t[Minimal2] <= 1.10 ? "" : "  MISSED");
     std::printf("%-26s %10.0f %10s %10.0f %12s %+12.0f\n", "minor faults to it", f[Game2], "",
                 f[Minimal2], "", f[Game2] - f[Minimal2]);
     std::printf("%-26s %7.1f MB %10s %7.1f MB %12s %+9.1f MB  (target +16 MB of minimal)%s\n",

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace bmp {
 namespace {
@@ -393,9 +399,35 @@ private:
                     dst[x] = palette_[(row[bit / 8] >> (8 - bpp - bit % 8)) & mask];
                 }
             } else if (bpp == 24) {
-                for (int x = 0; x < width; ++x, src += 3)
+                // Each pixel's three bytes and the next one's first in one load,
+                // whose top byte alpha covers; the last alone (bench row
+                // Fit/built-in 1024 24-bit into 1024: the square at scale 2).
+                int x = 0;
+#ifdef __SSE2__
+                // Four pixels from the first 12 of 16 bytes, each moved to its
+                // own 32-bit lane by byte shifts.
+                const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+                for (; x + 6 <= width; x += 4, src += 12) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                    const __m128i first = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+                    const __m128i second =
+                        _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+                    const __m128i four = _mm_unpacklo_epi64(first, second);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                                     _mm_or_si128(four, opaque));
+                }
+#endif
+                if constexpr (std::endian::native == std::endian::little)
+                    for (; x + 1 < width; ++x, src += 3) {
+                        std::uint32_t v;
+                        std::memcpy(&v, src, sizeof v);
+                        dst[x] = 0xFF000000u | (v & 0xFFFFFFu);
+                    }
+                for (; x + 1 < width; ++x, src += 3)
                     dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8
                         | src[0];
+                dst[width - 1] =
+                    0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
             } else if (plain32) {
                 for (int x = 0; x < width; ++x, src += 4) // the fourth byte is unused
                     dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8

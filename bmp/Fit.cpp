@@ -104,6 +104,10 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
     if (sourceWidth == width && sourceHeight == height)
         return; // rows go straight to the output
     row_.resize(std::size_t(sourceWidth));
+    if (!transparent && Shrink::Takes(sourceWidth, sourceHeight, width, height)) {
+        shrink_ = std::make_unique<Shrink>(sourceWidth, sourceHeight, width, height, out, stride);
+        return;
+    }
     rb_.resize(std::size_t(width) + 1);
     ga_.resize(std::size_t(width) + 1);
     sums_.resize(4 * std::size_t(width));
@@ -159,6 +163,10 @@ void FitSink::End(int y)
         }
         return;
     }
+    if (shrink_) {
+        shrink_->Bytes(y, reinterpret_cast<const std::uint8_t*>(row_.data()), 4);
+        return;
+    }
     if (transparent_)
         for (auto& p : row_)
             p = Premultiply(p);
@@ -171,8 +179,32 @@ void FitSink::End(int y)
     SumDown(y);
 }
 
+void FitSink::Put(int y, const std::uint32_t* row)
+{
+    if (shrink_) {
+        shrink_->Bytes(y, reinterpret_cast<const std::uint8_t*>(row), 4);
+        return;
+    }
+    std::copy_n(row, sourceWidth_, Begin(y));
+    End(y);
+}
+
+void FitSink::PutAll(const std::uint32_t* pixels, std::ptrdiff_t stride)
+{
+    if (shrink_) {
+        shrink_->Image(pixels, stride);
+        return;
+    }
+    for (int y = 0; y < sourceHeight_; ++y)
+        Put(y, pixels + stride * y);
+}
+
 void FitSink::EndBytes(int y, const std::uint8_t* bgr)
 {
+    if (shrink_) {
+        shrink_->Bytes(y, bgr, 3);
+        return;
+    }
     if (HeldDown(y)) {
         HoldDown(y, bgr);
         return;
@@ -187,6 +219,10 @@ void FitSink::EndBytes(int y, const std::uint8_t* bgr)
 
 void FitSink::EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette)
 {
+    if (shrink_) {
+        shrink_->Indices(y, indices, palette);
+        return;
+    }
     if (!HeldDown(y)) {
         for (std::size_t x = 0; x < std::size_t(sourceWidth_); ++x)
             row_[x] = palette[indices[x]];

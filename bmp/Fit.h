@@ -5,10 +5,12 @@
 // nearest source pixels, centres aligned. Either way per direction, so a
 // picture may shrink one way and grow the other.
 #include "bmp/Decoder.h"
+#include "bmp/Shrink.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace bmp {
@@ -24,18 +26,26 @@ public:
 
     std::uint32_t* Begin(int y) override;
     void End(int y) override;
-    // The three short cuts below each keep a bench row within its target
-    // (without them: about 180 x, 5 x and 12 x their floors).
+    // Row y of pixels the caller holds, as Begin and End take it, not copied
+    // where the rows go to a Shrink.
+    void Put(int y, const std::uint32_t* row);
+    // Every row of such pixels, row y at pixels + y x stride.
+    void PutAll(const std::uint32_t* pixels, std::ptrdiff_t stride);
+    // The three short cuts below each kept a bench row within its target
+    // (without them: about 180 x, 5 x and 12 x their floors). An opaque
+    // picture that Shrink takes goes there instead; the bytes and indices
+    // serve the sizes it leaves (a 4000 x 3000 photograph's 375 rows to an
+    // output row overflow its lanes).
     // Runs summed as runs: NewGame/N3/4096x4096 RLE8/scaled (runs).
     bool TakesRuns() const override { return !row_.empty() && !across_.Grows(); }
     void EndRuns(int y, const Run* runs, std::size_t count) override;
     // Opaque rows summed from the file's own bytes, never expanded:
     // NewGame/N3/4096x4096 24-bit/scaled and 6000x4000 24-bit/scaled.
-    bool TakesBytes() const override { return downFirst_ && !transparent_; }
+    bool TakesBytes() const override { return shrink_ || (downFirst_ && !transparent_); }
     void EndBytes(int y, const std::uint8_t* bgr) override;
     // Palette rows held down add each colour's lanes in one word:
     // NewGame/N3/4096x4096 8-bit/scaled.
-    bool TakesIndices() const override { return downFirst_ && !transparent_; }
+    bool TakesIndices() const override { return shrink_ || (downFirst_ && !transparent_); }
     void EndIndices(int y, const std::uint8_t* indices, const std::uint32_t* palette) override;
 
     // The weights along one direction, summing to Total() for every output
@@ -153,6 +163,8 @@ private:
     std::vector<std::uint64_t> sums_;
     std::uint64_t reciprocal_;
     std::uint64_t total_;
+    // An opaque picture that shrinks both ways, where its lanes hold the sums.
+    std::unique_ptr<Shrink> shrink_;
 };
 
 } // namespace bmp

@@ -2,7 +2,8 @@
 // and in the replay test (replay.cpp). Besides surviving any bytes, the
 // decoder must agree with itself: a refusal says why, the whole image has the
 // size it claims, a window of the stream is the same part of the whole image
-// with every pixel written, and scaling receives every row it needs.
+// with every pixel written, and scaling receives every row it needs and
+// gives the same pixels whichever of its sums it takes.
 #include "bmp/Decoder.h"
 #include "bmp/Fit.h"
 
@@ -98,5 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint32_t> promised(7 * 5, 0x00FFFFFFu);
     bmp::FitSink told(image.width, image.height, info.mayBeTransparent, 7, 5, promised.data(), 7);
     Check(bmp::Stream(input, told).ok && promised == fitted);
+    // And at half the size, where an opaque file's rows are summed apart.
+    const int halfWidth = (image.width + 1) / 2, halfHeight = (image.height + 1) / 2;
+    std::vector<std::uint32_t> general(std::size_t(halfWidth) * std::size_t(halfHeight)),
+        apart(general.size());
+    bmp::FitSink generally(image.width, image.height, true, halfWidth, halfHeight, general.data(),
+                           halfWidth);
+    bmp::FitSink asTold(image.width, image.height, info.mayBeTransparent, halfWidth, halfHeight,
+                        apart.data(), halfWidth);
+    Check(bmp::Stream(input, generally).ok && bmp::Stream(input, asTold).ok && general == apart);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "bmp/Decoder.h"
 #include "bmp/Fit.h"
+#include "bmp/Shrink.h"
 #include "toolkit/BitmapFile.h"
 
 #include <QRandomGenerator>
@@ -413,6 +414,97 @@ private slots:
                                     .arg(i / target.width())
                                     .arg(fitted[i], 8, 16)
                                     .arg(expected[i], 8, 16)));
+    }
+
+    // An opaque picture that shrinks both ways is summed apart (Shrink),
+    // where its lanes hold the sums: the same pixels as the definition, as
+    // the general sums (told the file may be transparent) and as its rows
+    // put from memory, one by one or all at once; at the lanes' limits, past them, at 2:1 and at
+    // any ratio, top down and bottom up.
+    void shrinkingOpaquePicturesMatchesTheGeneralSums_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<bool>("apart"); // whether Shrink takes it
+        for (const char* family : {"rgb24", "top-down", "pal8", "rgb32", "rgb16", "pal4"}) {
+            QTest::addRow("%s 2:1, 64x32 into 32x16", family)
+                << family << QSize(64, 32) << QSize(32, 16) << true;
+            QTest::addRow("%s 1024x7 into 400x3", family)
+                << family << QSize(1024, 7) << QSize(400, 3) << true;
+            QTest::addRow("%s 45x20 into 15x7", family)
+                << family << QSize(45, 20) << QSize(15, 7) << true;
+        }
+        // Many taps to an output pixel; one way kept; the lanes' limits
+        // (255 x 257 is the most a 16-bit sum down holds) and one past them.
+        QTest::addRow("rgb24 300x9 into 7x3") << "rgb24" << QSize(300, 9) << QSize(7, 3) << true;
+        QTest::addRow("pal8 40x30 into 40x10") << "pal8" << QSize(40, 30) << QSize(40, 10) << true;
+        QTest::addRow("rgb24 bright 31x257 into 5x1")
+            << "rgb24 bright" << QSize(31, 257) << QSize(5, 1) << true;
+        QTest::addRow("pal8 bright 9x257 into 3x1")
+            << "pal8 bright" << QSize(9, 257) << QSize(3, 1) << true;
+        QTest::addRow("rgb32 bright 9x514 into 4x2")
+            << "rgb32 bright" << QSize(9, 514) << QSize(4, 2) << true;
+        QTest::addRow("pal8 bright 31x258 into 5x1")
+            << "pal8 bright" << QSize(31, 258) << QSize(5, 1) << false;
+        QTest::addRow("rgb24 1023x6 into 512x3")
+            << "rgb24" << QSize(1023, 6) << QSize(512, 3) << true;
+        QTest::addRow("rgb24 1000x4 into 7x2 (too many taps)")
+            << "rgb24" << QSize(1000, 4) << QSize(7, 2) << false;
+    }
+    void shrinkingOpaquePicturesMatchesTheGeneralSums()
+    {
+        QFETCH(QString, family);
+        QFETCH(QSize, source);
+        QFETCH(QSize, target);
+        QFETCH(bool, apart);
+        QCOMPARE(
+            bmp::Shrink::Takes(source.width(), source.height(), target.width(), target.height()),
+            apart);
+        const QByteArray file = MakeFamily(family, source.width(), source.height(), qHash(family));
+        const auto* data = reinterpret_cast<const std::uint8_t*>(file.constData());
+        const bmp::Result whole = bmp::Decode(data, size_t(file.size()));
+        QVERIFY2(whole.ok, whole.error.c_str());
+        bmp::MemoryInput input(data, size_t(file.size()));
+        bmp::Info info;
+        QVERIFY(bmp::Open(input, &info).ok);
+        QVERIFY(!info.mayBeTransparent);
+
+        const int n = target.width() * target.height();
+        auto streamed = [&](bool transparent) {
+            QList<quint32> out(n, 0x00FFFFFFu);
+            bmp::FitSink fit(source.width(), source.height(), transparent, target.width(),
+                             target.height(), out.data(), target.width());
+            return bmp::Stream(input, fit).ok ? out : QList<quint32>();
+        };
+        QList<quint32> put(n, 0x00FFFFFFu);
+        {
+            bmp::FitSink fit(source.width(), source.height(), false, target.width(),
+                             target.height(), put.data(), target.width());
+            for (int y = source.height() - 1; y >= 0; --y) // as a bottom-up file comes
+                fit.Put(y,
+                        whole.image.pixels.data() + std::size_t(y) * std::size_t(source.width()));
+        }
+        QList<quint32> putAll(n, 0x00FFFFFFu);
+        bmp::FitSink all(source.width(), source.height(), false, target.width(), target.height(),
+                         putAll.data(), target.width());
+        all.PutAll(whole.image.pixels.data(), source.width());
+        const QList<quint32> expected = Direct(whole.image, false, target.width(), target.height());
+        const QList<QPair<const char*, QList<quint32>>> results = {{"apart", streamed(false)},
+                                                                   {"general", streamed(true)},
+                                                                   {"put", put},
+                                                                   {"put at once", putAll}};
+        for (const auto& [how, fitted] : results) {
+            QCOMPARE(fitted.size(), n);
+            for (int i = 0; i < n; ++i)
+                QVERIFY2(fitted[i] == expected[i],
+                         qPrintable(QString("%1, at %2,%3: %4, by definition %5")
+                                        .arg(how)
+                                        .arg(i % target.width())
+                                        .arg(i / target.width())
+                                        .arg(fitted[i], 8, 16)
+                                        .arg(expected[i], 8, 16)));
+        }
     }
 
     void refusalsSayWhatIsWrong_data()

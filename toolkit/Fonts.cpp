@@ -28,16 +28,15 @@ String InstalledFace(const String& family)
     static const QStringList sansSerif {
         QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
         QStringLiteral("Noto Sans"), QStringLiteral("WenQuanYi Zen Hei")};
-    // A name the system lists as it stands is installed; only others are
-    // worth the alias look-up, a full pattern substitution each.
+    // A name the system lists as it stands is installed; only the layout's
+    // own names are worth the alias look-up, a full pattern substitution
+    // each: a stand-in is a family's own name, listed if it is there.
     static const QStringList listed = QFontDatabase::families();
-    auto installed = [](const String& name) {
-        return listed.contains(name, Qt::CaseInsensitive) || QFontDatabase::hasFamily(name);
-    };
+    auto listedAs = [](const String& name) { return listed.contains(name, Qt::CaseInsensitive); };
     String face = family;
-    if (!installed(family))
+    if (!listedAs(family) && !QFontDatabase::hasFamily(family))
         for (const String& standIn : IsFixedPitchName(family) ? fixedPitch : sansSerif)
-            if (installed(standIn)) {
+            if (listedAs(standIn)) {
                 face = standIn;
                 break;
             }

@@ -66,12 +66,7 @@ QImage FitImage(const QImage& source, int width, int height)
         return image;
     bmp::FitSink fit(rows.width(), rows.height(), transparent, width, height,
                      reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
-    for (int y = 0; y < rows.height(); ++y) {
-        std::uint32_t* row = fit.Begin(y);
-        std::copy_n(reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y)), rows.width(),
-                    row);
-        fit.End(y);
-    }
+    fit.PutAll(reinterpret_cast<const std::uint32_t*>(rows.constBits()), rows.bytesPerLine() / 4);
     return image;
 }
 
