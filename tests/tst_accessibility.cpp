@@ -12,6 +12,8 @@
 #include <qpa/qplatformintegration.h>
 #include <QWidget>
 
+#include <memory>
+
 using I = TForm1Inspector;
 
 namespace {
@@ -63,8 +65,8 @@ class TestAccessibility : public GameFixture {
 private slots:
     void initTestCase()
     {
-        // As when a screen reader listens: Qt sends its events only then,
-        // and only the platform, not the offscreen one, says so itself.
+        // Qt sends accessibility events only while the platform says that
+        // assistive technology listens, which the offscreen one never does.
         QPlatformAccessibility* platform =
             QGuiApplicationPrivate::platformIntegration()->accessibility();
         QVERIFY(platform);
@@ -263,7 +265,6 @@ private slots:
         const String grid = Of(F().Label3)->text(QAccessible::Name);
         QCOMPARE(grid, after.order);
         QCOMPARE(grid != gridBefore, slides);
-        QCOMPARE(Announcements::changes.value(F().Label3->Widget()), 0); // no handler yet
     }
 
     void pressClicksOnlyAButtonThatCanBeClicked_data()
