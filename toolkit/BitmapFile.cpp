@@ -45,7 +45,7 @@ public:
     // The buffer given back between readings: a game keeps its picture open.
     void End()
     {
-        buffer_ = {};
+        std::vector<std::uint8_t>().swap(buffer_);
         have_ = 0;
     }
     // Of every byte read from the file since Begin, in order.
