@@ -48,13 +48,6 @@ TStartup ApplyStartupSettings(int& argc, char** argv, const char* desktopEntry)
     // Wayland desktops find a window's launcher and icon by this name.
     if (desktopEntry)
         QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopEntry));
-    // On X11 Qt waits, before each paint over what it last sent through
-    // shared memory, for the server to be done with it: a round trip and two
-    // wake-ups a second for the clock alone; through the socket a paint wants
-    // no answer (bench row "wake-ups a second, shown"). The player may still
-    // choose otherwise.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
     if (!QApplication::instance())
         startup.application = std::make_unique<QApplication>(argc, argv);
     // Xlib writes the legacy title (WM_NAME) in the C library's character
