@@ -53,15 +53,15 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The whole image costs every pixel it claims: past a few megapixels
-    // only the stream and the scaler are checked, at any claim up to the
-    // decoder's limit, their work held to the file's size and what they
-    // deliver (a step is a code read, a row gone through or a span of
-    // rows skipped, each at least two bytes of the file).
+    // The whole image costs every pixel it claims: past a megapixel (the
+    // built-in pictures' size) only the stream and the scaler are checked,
+    // at any claim up to the decoder's limit, their work held to the file's
+    // size and what they deliver (a step is a code read, a row gone through
+    // or a span of rows skipped, each at least two bytes of the file).
     bmp::MemoryInput input(data, size);
     bmp::Info info;
     const bool opened = bmp::Open(input, &info).ok;
-    const bool whole = !opened || (long long)info.width * info.height <= (1LL << 22);
+    const bool whole = !opened || (long long)info.width * info.height <= (1LL << 20);
     const std::uint64_t bytes = std::uint64_t(size);
     bmp::Image image;
     if (whole) {

@@ -635,6 +635,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         const QList<QRgb> palette(256, qRgb(200, 100, 50)), palette16(16, qRgb(1, 2, 3));
+        QList<QRgb> distinct16;
+        for (int i = 0; i < 16; ++i)
+            distinct16 << qRgb(16 * i, 255 - 16 * i, i);
         QTest::newRow("RLE8 1 x 268M, an end of bitmap at once")
             << MakeBmp(1, 1 << 28, 8, 1, palette, Bytes({0, 1}));
         QTest::newRow("RLE8 1 x 268M, deltas")
@@ -643,6 +646,11 @@ private slots:
         QTest::newRow("RLE4 16 x 16M, runs and deltas")
             << MakeBmp(16, 1 << 24, 4, 2, palette16,
                        Repeated(Bytes({16, 0x12, 0, 0, 0, 2, 0, 254}), 2000) + Bytes({0, 1}));
+        // Rows of two runs that each alternate between two values, ten
+        // bytes with the delta that skips the next 20 rows.
+        QTest::newRow("RLE4 500 x 512K, rows of alternating runs, and deltas") << MakeBmp(
+            500, 1 << 19, 4, 2, distinct16,
+            Repeated(Bytes({255, 0x12, 245, 0x34, 0, 0, 0, 2, 0, 20}), 6000) + Bytes({0, 1}));
         QTest::newRow("RLE8 16384 x 16384, empty rows, then the file ends")
             << MakeBmp(16384, 16384, 8, 1, palette, Repeated(Bytes({4, 9, 0, 0, 0, 0}), 3000));
         QTest::newRow("RLE8 65536 x 4096, cut short")
