@@ -112,7 +112,7 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
         // output's.
         for (auto* v : {&stepRb_, &stepGa_, &partRb_, &partGa_, &evenRb_, &evenGa_})
             v->assign(std::size_t(width) + 1, 0);
-        perColumn_ = ~std::uint64_t(0) / std::uint64_t(sourceWidth) + 1;
+        perColumn_ = ~std::uint64_t(0) / std::uint64_t(std::max(sourceWidth, 2)) + 1;
         // The even source pixels' share of the row left of each bin.
         evenBefore_.resize(std::size_t(width) + 1);
         for (int o = 0; o <= width && !across_.Grows(); ++o) {
@@ -385,12 +385,15 @@ void FitSink::AddRuns(const Run* runs, std::size_t count)
     // Edge x lies at x x width / source width in the output: its bin, and
     // how far into it.
     auto where = [&](std::size_t x) {
-        std::uint64_t bin = x, into = 0;
-        if (!grows) {
+        std::uint64_t bin = x, into = 0; // growing across, or as wide
+        if (!grows && sourceWidth != width) {
             const std::uint64_t at = x * width;
-            bin = HighWord(at, perColumn); // at most one too many
-            bin -= bin * sourceWidth > at;
+            bin = HighWord(at, perColumn);
             into = at - bin * sourceWidth;
+            if (into >= sourceWidth) { // one too many: into wrapped round
+                --bin;
+                into += sourceWidth;
+            }
         }
         return std::pair {bin, into};
     };
