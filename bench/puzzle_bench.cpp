@@ -43,6 +43,7 @@ int Device(int logical) { return qRound(logical * Ratio); }
 struct Picture {
     const char* name; // in the table
     QString path;
+    bool hostile = false; // claims far more than its bytes hold
 };
 
 struct Bench {
@@ -53,6 +54,7 @@ struct Bench {
     QString small;   // 512 x 512, 24-bit: the square's own size, nothing to scale
     Picture builtIn; // the first level's picture, as the game starts with it
     std::vector<Picture> large;
+    std::vector<Picture> hostile; // at most 64 KiB each
     QString current;
     int timestamp = 1000;
 };
@@ -120,6 +122,58 @@ const std::vector<Made>& FitKinds()
     return made;
 }
 
+// Files of at most 64 KiB whose headers claim up to the decoder's limit of
+// pixels, the data skipping most of them: by an end of bitmap, deltas, ends
+// of line, or by stopping early.
+QByteArray MakeHostile(int width, int height, int bits, const QByteArray& stream)
+{
+    QList<QRgb> palette = Palette256();
+    palette.resize(bits == 4 ? 16 : 256);
+    return MakeBmp(width, height, bits, bits == 4 ? 2 : 1, palette, stream);
+}
+
+QByteArray Repeated(const QByteArray& piece, int times)
+{
+    QByteArray all;
+    for (int i = 0; i < times; ++i)
+        all += piece;
+    return all;
+}
+
+const std::vector<Made>& HostileKinds()
+{
+    static const std::vector<Made> made = {
+        {"1x268M RLE8, end of bitmap", "hostile-tall-rle8.bmp",
+         [] {
+             return MakeHostile(1, 1 << 28, 8, Bytes({0, 1}));
+         }},
+        {"4Mx64 RLE8, runs", "hostile-wide-rle8.bmp",
+         [] {
+             // Each row: 96 runs of 255 pixels, then an end of line.
+             return MakeHostile(1 << 22, 64, 8,
+                                Repeated(Repeated(Bytes({255, 7}), 96) + Bytes({0, 0}), 64)
+                                    + Bytes({0, 1}));
+         }},
+        {"500x512K RLE4, runs and deltas", "hostile-tall-rle4.bmp",
+         [] {
+             // A row of two runs, then 20 rows up: 126,000 rows in 60 KB.
+             return MakeHostile(500, 1 << 19, 4,
+                                Repeated(Bytes({255, 0x12, 245, 0x34, 0, 0, 0, 2, 0, 20}), 6'000)
+                                    + Bytes({0, 1}));
+         }},
+        {"16384x16384 RLE8, ends of line", "hostile-eol-rle8.bmp",
+         [] {
+             // A run and an empty row, 10,000 times, then nothing.
+             return MakeHostile(16384, 16384, 8, Repeated(Bytes({4, 9, 0, 0, 0, 0}), 10'000));
+         }},
+        {"65536x4096 RLE8, cut short", "hostile-short-rle8.bmp",
+         [] {
+             return MakeHostile(65536, 4096, 8, Repeated(Bytes({200, 3, 0, 0}), 100));
+         }},
+    };
+    return made;
+}
+
 QString LargePath(const Made& m)
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/bench-pictures/")
@@ -130,7 +184,7 @@ QString LargePath(const Made& m)
 int MakePictures()
 {
     QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-pictures"));
-    for (const auto* kinds : {&LargeKinds(), &FitKinds()})
+    for (const auto* kinds : {&LargeKinds(), &FitKinds(), &HostileKinds()})
         for (const Made& m : *kinds)
             if (!QFile::exists(LargePath(m)))
                 WriteFile(LargePath(m), m.make());
@@ -140,14 +194,14 @@ int MakePictures()
 // The large pictures live in the build folder, made once. A child process
 // makes them: freeing tens of megabytes here would leave malloc serving the
 // games below from recycled memory, which a player's fresh game never is.
-std::vector<Picture> LargePictures()
+std::vector<Picture> MadePictures(const std::vector<Made>& kinds, bool hostile)
 {
     std::vector<Picture> pictures;
     bool missing = false;
-    for (const Made& m : LargeKinds())
-        pictures.push_back({m.name, LargePath(m)});
-    for (const auto* kinds : {&LargeKinds(), &FitKinds()})
-        for (const Made& m : *kinds)
+    for (const Made& m : kinds)
+        pictures.push_back({m.name, LargePath(m), hostile});
+    for (const auto* all : {&LargeKinds(), &FitKinds(), &HostileKinds()})
+        for (const Made& m : *all)
             missing = missing || !QFile::exists(LargePath(m));
     if (missing)
         QProcess::execute(QCoreApplication::applicationFilePath(),
@@ -339,6 +393,7 @@ struct NewGameCase {
     bool autoScale;
     const QString& File() const { return picture ? picture->path : B->small; }
     bool IsRle8() const { return picture && std::strstr(picture->name, "RLE8"); }
+    bool IsHostile() const { return picture && picture->hostile; }
     std::string Name() const
     {
         std::string name = "N";
@@ -592,7 +647,7 @@ void ExactChild(Bench& bench, const std::vector<ExactCase>& cases)
     measure(cases[2].name, cases[2].steps, [](int) { ClockSecond(); });
     measure(cases[2].floor, cases[2].steps, [](int) { ClockFloor(); });
 
-    LargePictures(); // made if missing
+    MadePictures(FitKinds(), false); // made if missing
     for (const FitCase& c : FitCases(bench.folder->picture(0))) {
         TBitmap file, square;
         file.LoadFromFile(c.file);
@@ -711,6 +766,8 @@ void RegisterNewGame(const NewGameCase& c)
 {
     Settle(benchmark::RegisterBenchmark(Named("NewGame", c.Name()).c_str(), NewGameFigure, c),
            benchmark::kMillisecond);
+    if (c.IsHostile()) // held to the built-in picture's game instead
+        return;
     Settle(benchmark::RegisterBenchmark(Named("NewGameFloor", c.Name()).c_str(), NewGameFloor, c),
            benchmark::kMillisecond);
     if (c.IsRle8() && c.autoScale)
@@ -764,6 +821,8 @@ void PrintHeader(const char* title)
 void NewGameRows(const Medians& m, const std::vector<NewGameCase>& cases)
 {
     for (const NewGameCase& c : cases) {
+        if (c.IsHostile())
+            continue;
         const bool ownSize = !c.picture || c.picture == &B->builtIn;
         double target = 0;
         if (ownSize && c.n == 9)
@@ -776,6 +835,26 @@ void NewGameRows(const Medians& m, const std::vector<NewGameCase>& cases)
         if (c.IsRle8() && c.autoScale)
             Row(m, Named("NewGame", c.Name()), Named("NewGameRunsFloor", c.Name()), 12,
                 Named("NewGame", c.Name()) + " (runs)");
+    // A small file that claims a huge picture: within 4 x the built-in
+    // picture's game at N = 9, whatever its header says.
+    const std::string builtIn = Named("NewGame", NewGameCase {9, &B->builtIn, true}.Name());
+    bool first = true;
+    for (const NewGameCase& c : cases) {
+        if (!c.IsHostile())
+            continue;
+        if (first)
+            std::printf("%-40s %11s %11s\n", "files of 64 KiB at most", "", "built-in");
+        first = false;
+        Row(m, Named("NewGame", c.Name()), builtIn, 4);
+    }
+}
+
+// The hostile files' games, at N = 9, scaled and copied.
+void AddHostileCases(std::vector<NewGameCase>& cases)
+{
+    for (const Picture& p : B->hostile)
+        for (const bool autoScale : {true, false})
+            cases.push_back({9, &p, autoScale});
 }
 
 // At scale 2: the built-in picture's games and the large pictures' scaled
@@ -787,6 +866,7 @@ std::vector<NewGameCase> Scale2Cases()
         cases.push_back({n, &B->builtIn, true});
     for (const Picture& p : B->large)
         cases.push_back({3, &p, true});
+    AddHostileCases(cases);
     return cases;
 }
 
@@ -891,7 +971,8 @@ int main(int argc, char** argv)
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    bench.large = LargePictures();
+    bench.large = MadePictures(LargeKinds(), false);
+    bench.hostile = MadePictures(HostileKinds(), true);
     bench.builtIn = {"built-in 1024x1024 24-bit", bench.folder->picture(0)};
     if (mediansTo) {
         const int result = Scale2Child(mediansTo);
@@ -922,6 +1003,7 @@ int main(int argc, char** argv)
     for (const Picture& p : bench.large)
         for (const bool autoScale : {true, false})
             cases.push_back({3, &p, autoScale});
+    AddHostileCases(cases);
     const Medians m = RunCases(cases);
     PrintHeader("case");
     NewGameRows(m, cases);
@@ -934,7 +1016,7 @@ int main(int argc, char** argv)
     const auto base = m.find(Named("NewGame", NewGameCase {3, nullptr, false}.Name()));
     for (const NewGameCase& c : cases) {
         const auto f = m.find(Named("NewGame", c.Name()));
-        if (!c.picture || c.autoScale || f == m.end() || base == m.end())
+        if (!c.picture || c.IsHostile() || c.autoScale || f == m.end() || base == m.end())
             continue;
         const double ratio = f->second.ms / base->second.ms;
         std::printf("%-40s %11.3f %11.3f %7.2fx  2x%s\n", c.Name().c_str(), f->second.ms,
@@ -973,7 +1055,9 @@ int main(int argc, char** argv)
         std::printf("\n%-40s %11s %11s  %s\n", "peak resident memory (VmHWM)", "MB", "beyond",
                     "target");
         std::printf("%-40s %11.1f\n", "the built-in picture", builtIn);
-        for (const Picture& p : bench.large)
+        std::vector<Picture> all = bench.large;
+        all.insert(all.end(), bench.hostile.begin(), bench.hostile.end());
+        for (const Picture& p : all)
             for (const char* mode : {"scaled", "copied"}) {
                 const double peak = PeakMb({p.path, QString::fromLatin1(mode)});
                 std::printf("%-40s %11.1f %+10.1f  +8 MB%s\n",

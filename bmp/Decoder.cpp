@@ -288,8 +288,14 @@ std::uint32_t FromLinear16(std::int16_t value, bool colour)
 class Decoder {
 public:
     Decoder(Bytes& b, const Header& h, RowSink& sink, const Window& window,
-            const std::atomic<bool>* cancel)
-        : b_(b), h_(h), sink_(sink), cancel_(cancel), w_(int(h.width)), rows_(int(h.height))
+            const std::atomic<bool>* cancel, std::uint64_t& steps)
+        : b_(b),
+          h_(h),
+          sink_(sink),
+          cancel_(cancel),
+          steps_(steps),
+          w_(int(h.width)),
+          rows_(int(h.height))
     {
         left_ = std::clamp(window.left, 0, w_);
         top_ = std::clamp(window.top, 0, rows_);
@@ -315,10 +321,15 @@ private:
     int ImageRow(int r) const { return h_.topDown ? r : rows_ - 1 - r; }
     bool Wanted(int y) const { return y >= top_ && y < top_ + height_; }
 
-    std::uint32_t* Begin(int y)
+    void CheckCancel() const
     {
         if (cancel_ && cancel_->load(std::memory_order_relaxed))
             throw Cancelled();
+    }
+
+    std::uint32_t* Begin(int y)
+    {
+        CheckCancel();
         return sink_.Begin(y);
     }
 
@@ -376,6 +387,7 @@ private:
         const bool indices = bpp == 8 && sink_.TakesIndices();
         const int left = left_, width = width_;
         for (int r = first; r < first + height_; ++r) {
+            ++steps_;
             const std::uint8_t* row = b_.At(h_.offBits + stride * std::size_t(r), needed);
             const int y = ImageRow(r);
             std::uint32_t* dst = Begin(y);
@@ -456,38 +468,104 @@ private:
         }
     }
 
-    // RLE rows are built as the stream goes, each starting transparent.
+    // RLE rows are built as the stream goes, each starting transparent. A
+    // row is begun only once a pixel lands in the window's part of it; the
+    // rows the stream leaves untouched are held back and delivered as one
+    // span, so that what a delta, an end or a short file skips costs no more
+    // than the rows delivered.
     void OpenRow()
     {
         x_ = 0;
         written_ = 0;
         row_ = nullptr;
+        begun_ = false;
         runs_.clear();
-        if (r_ < rows_ && Wanted(ImageRow(r_))) {
-            row_ = Begin(ImageRow(r_));
-            if (!byRuns_)
-                std::fill_n(row_, width_, 0u);
+        wanted_ = r_ < rows_ && Wanted(ImageRow(r_));
+    }
+
+    void BeginRow()
+    {
+        if (begun_)
+            return;
+        DeliverSkipped();
+        begun_ = true;
+        if (byRuns_) {
+            CheckCancel();
+            return;
         }
+        row_ = Begin(ImageRow(r_));
+        std::fill_n(row_, width_, 0u);
     }
 
     void CloseRow()
     {
-        if (row_) {
+        ++steps_;
+        if (begun_) {
             transparent_ |= written_ < width_;
             if (byRuns_)
                 sink_.EndRuns(ImageRow(r_), runs_.data(), runs_.size());
             else
                 sink_.End(ImageRow(r_));
+        } else {
+            Skip(r_, 1);
         }
-        row_ = nullptr;
         ++r_;
+    }
+
+    // File rows from to from + count - 1, untouched: the window's part of
+    // them joins the span held back (the window's rows follow each other).
+    void Skip(int from, int count)
+    {
+        const int first = h_.topDown ? top_ : rows_ - top_ - height_;
+        const int begin = std::max(from, first), end = std::min(from + count, first + height_);
+        if (begin >= end)
+            return;
+        if (!skipped_)
+            skipFrom_ = begin;
+        skipped_ += end - begin;
+    }
+
+    void DeliverSkipped()
+    {
+        if (!skipped_)
+            return;
+        const int from = skipFrom_, count = skipped_;
+        skipped_ = 0;
+        transparent_ = true;
+        ++steps_;
+        if (sink_.TakesSkipped()) {
+            CheckCancel();
+            sink_.EndSkipped(ImageRow(from), count);
+            return;
+        }
+        steps_ += std::uint64_t(count);
+        for (int r = from; r < from + count; ++r) {
+            if (byRuns_) {
+                CheckCancel();
+                sink_.EndRuns(ImageRow(r), nullptr, 0);
+                continue;
+            }
+            std::fill_n(Begin(ImageRow(r)), width_, 0u);
+            sink_.End(ImageRow(r));
+        }
+    }
+
+    // Closes this row and goes count rows on, the rows between untouched.
+    void NextRows(int count)
+    {
+        count = std::min(count, rows_ - r_);
+        CloseRow();
+        Skip(r_, count - 1);
+        r_ += count - 1;
+        OpenRow();
     }
 
     // Past the row's end a run is cut off.
     void Put(std::uint32_t argb)
     {
         const int x = x_++;
-        if (row_ && x >= left_ && x < left_ + width_) {
+        if (wanted_ && x >= left_ && x < left_ + width_) {
+            BeginRow();
             ++written_;
             if (byRuns_)
                 AddRun(x - left_, x - left_ + 1, argb);
@@ -506,16 +584,18 @@ private:
         const int from = std::max(x0, left_), to = std::min(end, left_ + width_);
         if (from >= to)
             return;
+        BeginRow();
         written_ += to - from;
         AddRun(from - left_, to - left_, argb);
     }
 
     void AddRun(int from, int to, std::uint32_t argb)
     {
-        if (!runs_.empty() && runs_.back().to == from && runs_.back().argb == argb)
+        if (!runs_.empty() && runs_.back().to == from && runs_.back().argb == argb
+            && runs_.back().next == argb)
             runs_.back().to = to;
         else
-            runs_.push_back({from, to, argb});
+            runs_.push_back({from, to, argb, argb});
     }
 
     // count pixels alternating between two values, from where the stream is.
@@ -527,14 +607,15 @@ private:
         const int from = std::max(x0, left_), to = std::min(end, left_ + width_);
         if (from >= to)
             return;
+        BeginRow();
         written_ += to - from;
         if (byRuns_) {
-            if (even == odd) {
-                AddRun(from - left_, to - left_, even);
-                return;
-            }
-            for (int x = from; x < to; ++x)
-                AddRun(x - left_, x - left_ + 1, (x - x0) % 2 ? odd : even);
+            const bool shifted = (from - x0) % 2; // the window cuts the run at an odd pixel
+            if (even == odd || to - from == 1)
+                AddRun(from - left_, to - left_, shifted ? odd : even);
+            else
+                runs_.push_back(
+                    {from - left_, to - left_, shifted ? odd : even, shifted ? even : odd});
             return;
         }
         std::uint32_t* dst = row_ - left_;
@@ -569,9 +650,10 @@ private:
             const std::uint8_t* op = b_.At(at, 2);
             const unsigned count = op[0], code = op[1];
             at += 2;
+            ++steps_;
             afterEndOfLine = false;
-            if (count > 0) { // a run of one value (two alternating ones for RLE4)
-                if (!row_) { // a row outside the window: only where it ends matters
+            if (count > 0) {    // a run of one value (two alternating ones for RLE4)
+                if (!wanted_) { // a row outside the window: only where it ends matters
                     x_ = std::min(w_, x_ + int(count));
                     at += rgb ? 2 : 0;
                     continue;
@@ -605,17 +687,17 @@ private:
                 const int dx = d[0], dy = d[1];
                 at += 2;
                 const int x = x_ + dx;
-                for (int i = 0; i < dy && r_ < rows_; ++i) {
-                    CloseRow();
-                    OpenRow();
-                }
+                if (dy > 0)
+                    NextRows(dy);
                 if (x > w_ || r_ >= rows_)
                     break; // it leaves the image: nothing more lands in it
                 x_ = x;
             } else { // absolute run of `code` pixels, padded to a whole word
                 const std::size_t bytes = rgb ? 3 * code : four ? (code + 1) / 2 : code;
                 const std::uint8_t* p = b_.At(at, bytes);
-                for (unsigned i = 0; i < code && x_ < w_; ++i) {
+                if (!wanted_)
+                    x_ = std::min(w_, x_ + int(code));
+                for (unsigned i = 0; i < code && x_ < w_ && wanted_; ++i) {
                     if (rgb)
                         Put(Pixel24(p + 3 * i));
                     else if (four)
@@ -627,16 +709,16 @@ private:
             }
         }
         // What the stream never reached stays transparent.
-        while (r_ < lastRow) {
-            CloseRow();
-            OpenRow();
-        }
+        if (r_ < lastRow)
+            NextRows(lastRow - r_);
+        DeliverSkipped();
     }
 
     Bytes& b_;
     const Header& h_;
     RowSink& sink_;
     const std::atomic<bool>* cancel_;
+    std::uint64_t& steps_;
     int w_, rows_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::vector<std::uint32_t> palette_;
@@ -644,7 +726,9 @@ private:
     bool transparent_ = false;
     // The RLE stream's place.
     int r_ = 0, x_ = 0, written_ = 0;
+    bool wanted_ = false, begun_ = false; // row r_ is in the window; a pixel landed in it
     std::uint32_t* row_ = nullptr;
+    int skipFrom_ = 0, skipped_ = 0; // the file rows held back, untouched
     bool byRuns_ = false;
     std::vector<bmp::Run> runs_; // this row's, when the sink takes runs
 };
@@ -690,7 +774,7 @@ Outcome Stream(Input& input, RowSink& sink, const Window& window, const std::ato
     try {
         Bytes bytes(input);
         const Header header = ReadHeader(bytes);
-        outcome.transparent = Decoder(bytes, header, sink, window, cancel).Run();
+        outcome.transparent = Decoder(bytes, header, sink, window, cancel, outcome.steps).Run();
         outcome.ok = true;
     } catch (const Refused& r) {
         outcome.error = r.why;

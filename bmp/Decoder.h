@@ -32,9 +32,9 @@ namespace bmp {
 // The most pixels a whole-image decode may claim: it holds them all, so this
 // bounds its memory (256 MB of pixels at most).
 constexpr long long MaxPixels = 64LL * 1024 * 1024;
-// The most a streamed picture may claim. Memory no longer grows with it, but
-// time does (an RLE file of a few bytes can claim any size and every claimed
-// pixel is still delivered), and the scaler's 64-bit sums need a bound.
+// The most a streamed picture may claim: the scaler's 64-bit sums need a
+// bound. Neither memory nor time grows with the claim: what an RLE stream
+// skips costs what the pixels delivered in its place cost.
 constexpr long long MaxStreamedPixels = 1LL << 28;
 // One row is held at a time; this bounds it (16 MB).
 constexpr long long MaxWidth = 1LL << 22;
@@ -53,10 +53,12 @@ struct Window {
     int width = -1, height = -1; // -1: to the image's edge
 };
 
-// Pixels from..to - 1 of a row (in the window's columns) of one value.
+// Pixels from..to - 1 of a row (in the window's columns): argb, or where
+// the run alternates between two values (as RLE4's do), argb at from and
+// every second pixel after it and next at the others.
 struct Run {
     int from, to;
-    std::uint32_t argb;
+    std::uint32_t argb, next; // next == argb: one value
 };
 
 class RowSink {
@@ -67,14 +69,23 @@ public:
     virtual std::uint32_t* Begin(int y) = 0;
     virtual void End(int y) { (void)y; }
     // A sink that can sum an RLE row without its pixels says so: it then gets
-    // the row's runs, left to right, in EndRuns instead of End, and nothing is
-    // written into Begin's row. Columns that no run covers are transparent.
+    // the row's runs, left to right, in EndRuns instead of Begin and End.
+    // Columns that no run covers are transparent.
     virtual bool TakesRuns() const { return false; }
     virtual void EndRuns(int y, const Run* runs, std::size_t count)
     {
         (void)runs;
         (void)count;
         End(y);
+    }
+    // And rows that an RLE stream skips whole, as one span: image rows y,
+    // y - 1, ..., y - count + 1 (RLE files are stored bottom-up), all
+    // transparent, in EndSkipped instead of a Begin and End for each.
+    virtual bool TakesSkipped() const { return false; }
+    virtual void EndSkipped(int y, int count)
+    {
+        (void)y;
+        (void)count;
     }
     // Likewise a sink that can sum plain 24-bit rows from the file's own
     // bytes: it gets the window's part of each such row (blue, green, red a
@@ -102,6 +113,10 @@ struct Outcome {
     std::string error;        // why it was refused, for tests and the curious
     bool transparent = false; // some delivered pixel is not fully opaque
     bool cancelled = false;   // stopped by its cancel flag (and not ok)
+    // The stream's steps: codes read, rows gone through one at a time and
+    // spans of rows skipped at once. Each costs about a row's bookkeeping,
+    // so tests can bound the work by the file's size and the rows delivered.
+    std::uint64_t steps = 0;
 };
 
 // Checks the headers, the palette and where the pixels lie (for uncompressed

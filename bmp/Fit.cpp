@@ -97,13 +97,13 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
       out_(out),
       stride_(stride),
       across_(sourceWidth, width),
-      down_(sourceHeight, height)
+      down_(sourceHeight, height),
+      direct_(sourceWidth == width && sourceHeight == height)
 {
     total_ = across_.Total() * down_.Total();
     reciprocal_ = total_ > 1 ? ~std::uint64_t(0) / total_ + 1 : 0;
-    if (sourceWidth == width && sourceHeight == height)
-        return; // rows go straight to the output
-    row_.resize(std::size_t(sourceWidth));
+    if (direct_)
+        return;
     if (!transparent && Shrink::Takes(sourceWidth, sourceHeight, width, height)) {
         shrink_ = std::make_unique<Shrink>(sourceWidth, sourceHeight, width, height, out, stride);
         return;
@@ -112,14 +112,18 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
     ga_.resize(std::size_t(width) + 1);
     sums_.resize(4 * std::size_t(width));
     if (TakesRuns()) {
-        for (auto* v : {&stepRb_, &stepGa_, &partRb_, &partGa_})
+        // Growing across, a bin for each source column: fewer than the
+        // output's.
+        for (auto* v : {&stepRb_, &stepGa_, &partRb_, &partGa_, &evenRb_, &evenGa_})
             v->assign(std::size_t(width) + 1, 0);
-        binAt_.resize(std::size_t(sourceWidth) + 1);
-        intoBin_.resize(std::size_t(sourceWidth) + 1);
-        for (int x = 0; x <= sourceWidth; ++x) {
-            const long long at = (long long)x * width;
-            binAt_[std::size_t(x)] = std::uint32_t(at / sourceWidth);
-            intoBin_[std::size_t(x)] = std::uint32_t(at % sourceWidth);
+        perColumn_ = ~std::uint64_t(0) / std::uint64_t(std::max(sourceWidth, 2)) + 1;
+        // The even source pixels' share of the row left of each bin.
+        evenBefore_.resize(std::size_t(width) + 1);
+        for (int o = 0; o <= width && !across_.Grows(); ++o) {
+            const std::uint64_t at = std::uint64_t(o) * std::uint64_t(sourceWidth);
+            const std::uint64_t pixel = at / std::uint64_t(width), into = at % std::uint64_t(width);
+            evenBefore_[std::size_t(o)] =
+                std::uint64_t(width) * ((pixel + 1) / 2) + (pixel % 2 ? 0 : into);
         }
     }
     if (down_.Grows()) {
@@ -148,14 +152,16 @@ FitSink::FitSink(int sourceWidth, int sourceHeight, bool transparent, int width,
 
 std::uint32_t* FitSink::Begin(int y)
 {
-    if (row_.empty())
+    if (direct_)
         return out_ + stride_ * y;
+    if (row_.empty())
+        row_.resize(std::size_t(sourceWidth_));
     return row_.data();
 }
 
 void FitSink::End(int y)
 {
-    if (row_.empty()) {
+    if (direct_) {
         if (transparent_) {
             std::uint32_t* line = out_ + stride_ * y;
             for (int x = 0; x < width_; ++x)
@@ -353,6 +359,51 @@ void FitSink::EndRuns(int y, const Run* runs, std::size_t count)
     SumDown(y);
 }
 
+void FitSink::EndSkipped(int y, int count)
+{
+    if (direct_) {
+        for (int i = 0; i < count; ++i)
+            std::fill_n(out_ + stride_ * (y - i), width_, 0u);
+        return;
+    }
+    if (!downFirst_) { // fewer than two source rows to an output row
+        for (int i = 0; i < count; ++i)
+            EndRuns(y - i, nullptr, 0);
+        return;
+    }
+    // Upwards from row y, an output row at a time: the rows of bin that
+    // lie in the span, and first the one that it shares with bin + 1.
+    const int top = y - count + 1;
+    for (int r = y; r >= top;) {
+        const int bin = down_.Bin(r);
+        const int first = int(((long long)bin * sourceHeight_ + height_ - 1) / height_);
+        const int from = std::max(top, first);
+        if (down_.First(r) != down_.Target() && bin + 1 < height_)
+            AddSkipped(bin + 1, 1);
+        AddSkipped(bin, r - from + 1);
+        r = from - 1;
+    }
+}
+
+void FitSink::AddSkipped(int bin, int rows)
+{
+    const int k = Slot(bin);
+    if (slotRows_[k] == 0) {
+        ++work_;
+        std::fill(slots_[k].begin(), slots_[k].end(), 0);
+    }
+    slotRows_[k] += rows;
+    if (heldRows_ && heldBin_ == bin) { // the rows held close it
+        if (slotRows_[k] + heldRows_ == slotNeeds_[k])
+            Release();
+        return;
+    }
+    if (slotRows_[k] == slotNeeds_[k]) {
+        Emit(bin, slots_[k].data());
+        slotBin_[k] = -1;
+    }
+}
+
 void FitSink::AddRuns(const Run* runs, std::size_t count)
 {
     // A run gives each bin it meets the length they share, as its pixels
@@ -364,9 +415,27 @@ void FitSink::AddRuns(const Run* runs, std::size_t count)
     // zero for the next row, but for the bin past the last: a change at the
     // row's end lands there, and it is never read.
     std::uint64_t leftRb = 0, leftGa = 0; // the value left of the change
+    const bool grows = across_.Grows();
+    const std::uint64_t sourceWidth = std::uint64_t(sourceWidth_), width = std::uint64_t(width_);
+    const std::uint64_t perColumn = perColumn_;
+    // Edge x lies at x x width / source width in the output: its bin, and
+    // how far into it.
+    auto where = [&](std::size_t x) {
+        std::uint64_t bin = x, into = 0; // growing across, or as wide
+        if (!grows && sourceWidth != width) {
+            const std::uint64_t at = x * width;
+            bin = HighWord(at, perColumn);
+            into = at - bin * sourceWidth;
+            if (into >= sourceWidth) { // one too many: into wrapped round
+                --bin;
+                into += sourceWidth;
+            }
+        }
+        return std::pair {bin, into};
+    };
     auto change = [&](std::size_t x, std::uint64_t rb, std::uint64_t ga) {
-        const std::uint32_t bin = binAt_[x];
-        const std::uint64_t into = intoBin_[x], stepRb = rb - leftRb, stepGa = ga - leftGa;
+        const auto [bin, into] = where(x);
+        const std::uint64_t stepRb = rb - leftRb, stepGa = ga - leftGa;
         partRb_[bin] -= into * stepRb;
         partGa_[bin] -= into * stepGa;
         stepRb_[bin] += stepRb;
@@ -374,20 +443,63 @@ void FitSink::AddRuns(const Run* runs, std::size_t count)
         leftRb = rb;
         leftGa = ga;
     };
+    // An alternating run is its odd pixels' value all along, and the even
+    // pixels' difference from it as steps of their own, which fill only the
+    // even pixels' share of a bin: a run costs the same whatever its values.
+    auto alternate = [&](std::size_t x, std::uint64_t rb, std::uint64_t ga) {
+        const auto [bin, into] = where(x);
+        const std::uint64_t before = grows ? 0 : width * ((x + 1) / 2) - evenBefore_[bin];
+        partRb_[bin] -= before * rb;
+        partGa_[bin] -= before * ga;
+        evenRb_[bin] += rb;
+        evenGa_[bin] += ga;
+    };
+    auto premultiplied = [this](std::uint32_t p) { return transparent_ ? Premultiply(p) : p; };
     std::size_t reached = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t p = transparent_ ? Premultiply(runs[k].argb) : runs[k].argb;
-        const std::size_t from = std::size_t(runs[k].from);
+        const Run& run = runs[k];
+        const std::uint32_t p = premultiplied(run.argb);
+        const std::size_t from = std::size_t(run.from);
         if (from != reached)
             change(reached, 0, 0);
-        change(from, RedBlue(p), AlphaGreen(p));
-        reached = std::size_t(runs[k].to);
+        reached = std::size_t(run.to);
+        if (run.next == run.argb) {
+            change(from, RedBlue(p), AlphaGreen(p));
+            continue;
+        }
+        const std::uint32_t q = premultiplied(run.next);
+        const std::uint32_t even = from % 2 ? q : p, odd = from % 2 ? p : q;
+        change(from, RedBlue(odd), AlphaGreen(odd));
+        const std::uint64_t moreRb = RedBlue(even) - RedBlue(odd);
+        const std::uint64_t moreGa = AlphaGreen(even) - AlphaGreen(odd);
+        alternate(from, moreRb, moreGa);
+        alternate(reached, 0 - moreRb, 0 - moreGa);
+        alternated_ = true;
     }
     change(reached, 0, 0);
 }
 
 void FitSink::CloseRuns()
 {
+    ++work_;
+    if (across_.Grows()) {
+        // Each source column's sums down, then spread across as a row's
+        // pixels are.
+        std::uint64_t fillRb = 0, fillGa = 0, evenRb = 0, evenGa = 0;
+        for (std::size_t x = 0; x < std::size_t(sourceWidth_); ++x) {
+            fillRb += stepRb_[x];
+            fillGa += stepGa_[x];
+            evenRb += evenRb_[x];
+            evenGa += evenGa_[x];
+            stepRb_[x] = fillRb + (x % 2 ? 0 : evenRb);
+            stepGa_[x] = fillGa + (x % 2 ? 0 : evenGa);
+        }
+        SumAcrossBy([this](std::size_t i) { return std::pair {stepRb_[i], stepGa_[i]}; });
+        for (auto* v : {&stepRb_, &stepGa_, &evenRb_, &evenGa_})
+            std::fill_n(v->begin(), sourceWidth_, 0);
+        alternated_ = false;
+        return;
+    }
     const std::uint64_t whole = std::uint64_t(sourceWidth_);
     std::uint64_t fillRb = 0, fillGa = 0;
     for (std::size_t o = 0; o < std::size_t(width_); ++o) {
@@ -397,10 +509,23 @@ void FitSink::CloseRuns()
         ga_[o] = partGa_[o] + whole * fillGa;
         stepRb_[o] = stepGa_[o] = partRb_[o] = partGa_[o] = 0;
     }
+    if (!alternated_)
+        return;
+    std::uint64_t evenRb = 0, evenGa = 0;
+    for (std::size_t o = 0; o < std::size_t(width_); ++o) {
+        evenRb += evenRb_[o];
+        evenGa += evenGa_[o];
+        const std::uint64_t share = evenBefore_[o + 1] - evenBefore_[o];
+        rb_[o] += share * evenRb;
+        ga_[o] += share * evenGa;
+        evenRb_[o] = evenGa_[o] = 0;
+    }
+    alternated_ = false;
 }
 
 void FitSink::SumDown(int y)
 {
+    ++work_;
     if (!down_.Grows()) {
         const int o = down_.Bin(y);
         const std::uint64_t w[2] = {down_.First(y), down_.Target() - down_.First(y)};
@@ -443,6 +568,7 @@ void FitSink::SumDown(int y)
 
 void FitSink::Accumulate(int bin, std::uint64_t weight, int rows)
 {
+    ++work_;
     const int k = Slot(bin);
     std::uint64_t* acc = slots_[k].data();
     if (slotRows_[k] == 0) { // a fresh slot is not cleared first
@@ -571,6 +697,7 @@ void FitSink::Emit(int o, const std::uint64_t* sums)
     // the product's high word is the quotient, or one more where sum x total
     // reaches 2^64, which no picture this small makes; the test mends that.
     // (A total of 1 is a picture of one pixel kept as it is, never emitted.)
+    ++work_;
     const std::uint64_t total = total_, reciprocal = reciprocal_;
     auto divide = [total, reciprocal](std::uint64_t sum) {
         const std::uint64_t n = sum + total / 2;

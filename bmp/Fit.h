@@ -36,9 +36,20 @@ public:
     // picture that Shrink takes goes there instead; the bytes and indices
     // serve the sizes it leaves (a 4000 x 3000 photograph's 375 rows to an
     // output row overflow its lanes).
-    // Runs summed as runs: NewGame/N3/4096x4096 RLE8/scaled (runs).
-    bool TakesRuns() const override { return !row_.empty() && !across_.Grows(); }
+    // Runs summed as runs: NewGame/N3/4096x4096 RLE8/scaled (runs), and
+    // growing across too, where an RLE row then costs its runs, not its
+    // width: NewGame/N9/500x512K RLE4, runs and deltas/scaled. A Shrink has
+    // no sums for runs: it takes pixel rows.
+    bool TakesRuns() const override { return !direct_ && !shrink_; }
     void EndRuns(int y, const Run* runs, std::size_t count) override;
+    // Rows an RLE stream skips are counted into their output rows a span at
+    // a time: NewGame/N9/1x268M RLE8, end of bitmap.
+    bool TakesSkipped() const override { return !shrink_; }
+    void EndSkipped(int y, int count) override;
+    // Rows of the output's width gone through (sums across built, added
+    // down or emitted): the work beyond the rows given, for tests.
+    std::uint64_t Work() const { return work_; }
+
     // Opaque rows summed from the file's own bytes, never expanded:
     // NewGame/N3/4096x4096 24-bit/scaled and 6000x4000 24-bit/scaled.
     bool TakesBytes() const override { return shrink_ || (downFirst_ && !transparent_); }
@@ -116,6 +127,8 @@ private:
     void AddIndices(const std::uint8_t* a, const std::uint8_t* b);
     void AddRuns(const Run* runs, std::size_t count);
     void CloseRuns();
+    // Adds `rows` source rows of nothing to output row bin.
+    void AddSkipped(int bin, int rows);
     // Before and after a row is added to the rows held: a hold of another
     // output row or kind is released first; a full or finished one after.
     void StartHold(int y, Held as);
@@ -131,13 +144,20 @@ private:
     std::uint32_t* out_;
     std::ptrdiff_t stride_;
     Axis across_, down_;
-    std::vector<std::uint32_t> row_;
+    bool direct_;                        // the same size: rows go straight to the output
+    std::vector<std::uint32_t> row_;     // made on the first Begin: runs need none
     std::vector<std::uint64_t> rb_, ga_; // this row's sums across
-    // Summing runs: where the value filling whole bins changes, the parts of
-    // bins that runs end in, and for each column edge x, the bin it lies in
-    // and how far into it.
+    // Summing runs: where the value filling whole bins changes, and the
+    // parts of bins that runs end in. Growing across, a bin is a source
+    // column. A column edge's bin comes from a multiply by the reciprocal of
+    // the source's width, not a table as wide as the source.
     std::vector<std::uint64_t> stepRb_, stepGa_, partRb_, partGa_;
-    std::vector<std::uint32_t> binAt_, intoBin_;
+    std::uint64_t perColumn_ = 0;
+    // Runs that alternate between two values (RLE4's): steps in what the
+    // even source pixels add, which fill their share of a bin, evenBefore_
+    // for each bin edge.
+    std::vector<std::uint64_t> evenRb_, evenGa_, evenBefore_;
+    bool alternated_ = false;
     // Shrinking both ways, the rows that lie within one output row are
     // summed down first, at the source's width, and summed across once for
     // all: the per-pixel work is then one widening add. held_ has a 16-bit
@@ -163,6 +183,7 @@ private:
     std::vector<std::uint64_t> sums_;
     std::uint64_t reciprocal_;
     std::uint64_t total_;
+    std::uint64_t work_ = 0;
     // An opaque picture that shrinks both ways, where its lanes hold the sums.
     std::unique_ptr<Shrink> shrink_;
 };

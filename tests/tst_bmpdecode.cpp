@@ -238,7 +238,8 @@ public:
     {
         std::fill_n(Begin(y), width_, Clear);
         for (std::size_t i = 0; i < count; ++i)
-            std::fill(Begin(y) + runs[i].from, Begin(y) + runs[i].to, runs[i].argb);
+            for (int x = runs[i].from; x < runs[i].to; ++x)
+                Begin(y)[x] = (x - runs[i].from) % 2 ? runs[i].next : runs[i].argb;
     }
     bool TakesBytes() const override { return true; }
     void EndBytes(int y, const std::uint8_t* bgr) override

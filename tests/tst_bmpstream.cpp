@@ -66,6 +66,17 @@ QByteArray WithExtra(QByteArray file, const QByteArray& extra)
     return file;
 }
 
+// An RLE24 file as OS/2 2.x has it, with a 64-byte header, from the same
+// file with a 40-byte one.
+QByteArray Os2Rle24(QByteArray file)
+{
+    file.insert(54, QByteArray(24, '\0'));
+    Put32(file, 14, 64);
+    Put32(file, 10, 14 + 64);
+    Put32(file, 2, quint32(file.size()));
+    return file;
+}
+
 QList<QRgb> RandomPalette(QRandomGenerator& random, int count)
 {
     QList<QRgb> palette;
@@ -149,6 +160,56 @@ QByteArray RleStream(QRandomGenerator& random, int width, int height, int kind, 
     return s + Bytes({0, 1});
 }
 
+// Rows that the stream skips: deltas of many rows, runs of empty rows, an
+// end of bitmap or of the file before the last row, among rows of runs and
+// absolute runs.
+QByteArray SkippingStream(QRandomGenerator& random, int width, int height, int kind)
+{
+    QByteArray s;
+    auto value = [&] { return char(random.bounded(kind == 24 ? 256 : kind == 4 ? 256 : 200)); };
+    int x = 0;
+    for (int y = 0; y < height;) {
+        // Some runs from x on.
+        for (int runs = random.bounded(4); runs > 0 && x < width; --runs) {
+            const int n = random.bounded(1, std::min(width - x, 255) + 1);
+            if (n < 3 || random.bounded(2)) {
+                s += char(n);
+                for (int i = 0; i < (kind == 24 ? 3 : 1); ++i)
+                    s += value();
+            } else {
+                s += Bytes({0, n});
+                const int bytes = kind == 24 ? 3 * n : kind == 4 ? (n + 1) / 2 : n;
+                for (int i = 0; i < bytes; ++i)
+                    s += value();
+                if (bytes % 2)
+                    s += '\0';
+            }
+            x += n;
+        }
+        const int choice = random.bounded(20);
+        if (choice == 0)
+            return s + Bytes({0, 1}); // the rest is a hole
+        if (choice == 1)
+            return s + Bytes({0, 0});       // the file ends after an end of line
+        if (choice < 8 && y + 1 < height) { // a delta, over many rows
+            const int dy = random.bounded(1, std::min(255, height - 1 - y) + 1);
+            const int dx = random.bounded(0, std::min(255, width - x) + 1);
+            s += Bytes({0, 2, dx, dy});
+            x += dx;
+            y += dy;
+            continue;
+        }
+        // Ends of line, the rows between them empty.
+        for (int empty = choice < 12 ? random.bounded(1, 40) : 1; empty > 0 && y < height;
+             --empty) {
+            s += Bytes({0, 0});
+            ++y;
+        }
+        x = 0;
+    }
+    return s + Bytes({0, 1});
+}
+
 // One file of the given family with random contents.
 QByteArray MakeFamily(QString family, int width, int height, quint32 seed)
 {
@@ -212,6 +273,17 @@ QByteArray MakeFamily(QString family, int width, int height, quint32 seed)
                                r += char(v >> 8);
                            }
                        }));
+    if (family.endsWith(" skips")) {
+        const int kind = family.startsWith("rle8") ? 8 : family.startsWith("rle4") ? 4 : 24;
+        if (kind == 8)
+            return MakeBmp(width, height, 8, 1, RandomPalette(random, 200),
+                           SkippingStream(random, width, height, 8));
+        if (kind == 4)
+            return MakeBmp(width, height, 4, 2, RandomPalette(random, 16),
+                           SkippingStream(random, width, height, 4));
+        return Os2Rle24(
+            MakeBmp(width, height, 24, 4, {}, SkippingStream(random, width, height, 24)));
+    }
     const int longest = family.endsWith(" long runs") ? 255 : 60;
     if (family.startsWith("rle8"))
         return MakeBmp(width, height, 8, 1, RandomPalette(random, 200),
@@ -219,15 +291,9 @@ QByteArray MakeFamily(QString family, int width, int height, quint32 seed)
     if (family.startsWith("rle4"))
         return MakeBmp(width, height, 4, 2, RandomPalette(random, 16),
                        RleStream(random, width, height, 4, longest));
-    if (family.startsWith("rle24")) { // OS/2 2.x: a 64-byte header
-        QByteArray f =
-            MakeBmp(width, height, 24, 4, {}, RleStream(random, width, height, 24, longest));
-        f.insert(54, QByteArray(24, '\0'));
-        Put32(f, 14, 64);
-        Put32(f, 10, 14 + 64);
-        Put32(f, 2, quint32(f.size()));
-        return f;
-    }
+    if (family.startsWith("rle24"))
+        return Os2Rle24(
+            MakeBmp(width, height, 24, 4, {}, RleStream(random, width, height, 24, longest)));
     qFatal("no family %s", qPrintable(family));
 }
 
@@ -315,6 +381,64 @@ bool ResetPeak()
 
 QString PeakOf(long long bytes) { return QString("%1 KiB at the peak").arg(bytes / 1024); }
 
+QByteArray Repeated(const QByteArray& piece, int times)
+{
+    QByteArray all;
+    for (int i = 0; i < times; ++i)
+        all += piece;
+    return all;
+}
+
+// Passes the rows on, counting what it passes: a row begun as the width it
+// is written at, a row of runs as its runs and one more, a span as one.
+class CountingSink final : public bmp::RowSink {
+public:
+    CountingSink(bmp::RowSink& to, int rowWidth) : to_(to), rowWidth_(rowWidth) {}
+    std::uint32_t* Begin(int y) override
+    {
+        calls += rowWidth_;
+        return to_.Begin(y);
+    }
+    void End(int y) override
+    {
+        ++calls;
+        to_.End(y);
+    }
+    bool TakesRuns() const override { return to_.TakesRuns(); }
+    void EndRuns(int y, const bmp::Run* runs, std::size_t count) override
+    {
+        calls += 1 + (long long)count;
+        to_.EndRuns(y, runs, count);
+    }
+    bool TakesSkipped() const override { return to_.TakesSkipped(); }
+    void EndSkipped(int y, int count) override
+    {
+        ++calls;
+        to_.EndSkipped(y, count);
+    }
+    long long calls = 0;
+
+private:
+    bmp::RowSink& to_;
+    int rowWidth_;
+};
+
+// A window's rows into memory, as the toolkit cuts a picture.
+class WindowSink final : public bmp::RowSink {
+public:
+    WindowSink(int width, int top, int height)
+        : width_(width), top_(top), pixels_(std::size_t(width) * std::size_t(height))
+    {}
+    std::uint32_t* Begin(int y) override
+    {
+        return pixels_.data() + std::size_t(y - top_) * std::size_t(width_);
+    }
+
+private:
+    int width_, top_;
+    std::vector<std::uint32_t> pixels_;
+};
+
 } // namespace
 
 class TestBmpStream : public QObject {
@@ -383,6 +507,24 @@ private slots:
         QTest::addRow("pal8 3x40 into 7x3") << "pal8" << QSize(3, 40) << QSize(7, 3);
         QTest::addRow("alpha bit fields 2x900 into 3x2")
             << "alpha bit fields" << QSize(2, 900) << QSize(3, 2);
+        // Rows skipped by deltas, empty rows, early ends, held down or not,
+        // across shrinking, growing or kept.
+        QTest::addRow("rle8 skips 3x2000 into 5x4")
+            << "rle8 skips" << QSize(3, 2000) << QSize(5, 4);
+        QTest::addRow("rle4 skips 300x900 into 7x4")
+            << "rle4 skips" << QSize(300, 900) << QSize(7, 4);
+        QTest::addRow("rle24 skips 40x700 into 97x3")
+            << "rle24 skips" << QSize(40, 700) << QSize(97, 3);
+        QTest::addRow("rle8 skips 50x30 into 120x70")
+            << "rle8 skips" << QSize(50, 30) << QSize(120, 70);
+        QTest::addRow("rle8 skips 9x600 into 9x5") << "rle8 skips" << QSize(9, 600) << QSize(9, 5);
+        QTest::addRow("rle4 skips 700x60 into 512x90")
+            << "rle4 skips" << QSize(700, 60) << QSize(512, 90);
+        QTest::addRow("rle8 skips 5x5000 into 1x1")
+            << "rle8 skips" << QSize(5, 5000) << QSize(1, 1);
+        QTest::addRow("rle8 skips 30x50 into 29x30")
+            << "rle8 skips" << QSize(30, 50) << QSize(29, 30);
+        QTest::addRow("rle4 skips same size") << "rle4 skips" << QSize(12, 40) << QSize(12, 40);
         QTest::addRow("rgb24 same size") << "rgb24" << QSize(6, 4) << QSize(6, 4);
         QTest::addRow("rle4 same size") << "rle4" << QSize(6, 4) << QSize(6, 4);
     }
@@ -574,6 +716,99 @@ private slots:
         const long long bound = info.width * 4LL + 256 * 1024;
         QVERIFY2(peakBytes < bound, qPrintable(PeakOf(peakBytes)));
         QVERIFY(peakBytes < wholeBytes / 32);
+    }
+
+    // A file of a few kilobytes can claim up to the decoder's limit of
+    // pixels. What its stream skips (deltas, ends of line, an end of bitmap,
+    // a file that stops early) costs in proportion to the pixels delivered,
+    // not to the claim, and memory stays what the output needs: for the
+    // square at scale 1 and 2, a small fit, and a cut as the game copies.
+    void smallFilesClaimingHugePicturesCostLittle_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QList<QRgb> palette(256, qRgb(200, 100, 50)), palette16(16, qRgb(1, 2, 3));
+        QList<QRgb> distinct16;
+        for (int i = 0; i < 16; ++i)
+            distinct16 << qRgb(16 * i, 255 - 16 * i, i);
+        QTest::newRow("RLE8 1 x 268M, an end of bitmap at once")
+            << MakeBmp(1, 1 << 28, 8, 1, palette, Bytes({0, 1}));
+        QTest::newRow("RLE8 1 x 268M, deltas")
+            << MakeBmp(1, 1 << 28, 8, 1, palette,
+                       Repeated(Bytes({1, 5, 0, 0, 0, 2, 0, 254}), 2000) + Bytes({0, 1}));
+        QTest::newRow("RLE4 16 x 16M, runs and deltas")
+            << MakeBmp(16, 1 << 24, 4, 2, palette16,
+                       Repeated(Bytes({16, 0x12, 0, 0, 0, 2, 0, 254}), 2000) + Bytes({0, 1}));
+        // Rows of two runs that each alternate between two values, ten
+        // bytes with the delta that skips the next 20 rows.
+        QTest::newRow("RLE4 500 x 512K, rows of alternating runs, and deltas") << MakeBmp(
+            500, 1 << 19, 4, 2, distinct16,
+            Repeated(Bytes({255, 0x12, 245, 0x34, 0, 0, 0, 2, 0, 20}), 6000) + Bytes({0, 1}));
+        QTest::newRow("RLE8 16384 x 16384, empty rows, then the file ends")
+            << MakeBmp(16384, 16384, 8, 1, palette, Repeated(Bytes({4, 9, 0, 0, 0, 0}), 3000));
+        QTest::newRow("RLE8 65536 x 4096, cut short")
+            << MakeBmp(65536, 4096, 8, 1, palette, Repeated(Bytes({200, 3, 0, 0}), 100));
+        QTest::newRow("RLE8 4M x 64, long rows of runs")
+            << MakeBmp(1 << 22, 64, 8, 1, palette,
+                       Repeated(Repeated(Bytes({255, 7}), 20) + Bytes({0, 0}), 64) + Bytes({0, 1}));
+        QTest::newRow("RLE24 3 x 89M, runs and deltas") << Os2Rle24(
+            MakeBmp(3, 89'478'485, 24, 4, {},
+                    Repeated(Bytes({3, 1, 2, 3, 0, 0, 0, 2, 0, 200}), 1000) + Bytes({0, 1})));
+        QTest::newRow("RLE4 2 x 134M, ends of line only")
+            << MakeBmp(2, 1 << 27, 4, 2, palette16, Repeated(Bytes({0, 0}), 20000));
+    }
+    void smallFilesClaimingHugePicturesCostLittle()
+    {
+        QFETCH(QByteArray, file);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(file.constData());
+        bmp::MemoryInput input(data, size_t(file.size()));
+        bmp::Info info;
+        QVERIFY(bmp::Open(input, &info).ok);
+        for (const QSize target : {QSize(512, 512), QSize(1024, 1024), QSize(7, 5), QSize(0, 0)}) {
+            // An empty target: the square's worth cut from the top left.
+            const bool cut = target.isEmpty();
+            const QSize out =
+                cut ? QSize(std::min(info.width, 512), std::min(info.height, 512)) : target;
+            std::vector<std::uint32_t> pixels(std::size_t(out.width()) * std::size_t(out.height()));
+            WindowSink window(cut ? out.width() : 0, 0, cut ? out.height() : 0);
+            liveBytes = 0;
+            peakBytes = 0;
+            counting = true;
+            bmp::Outcome outcome;
+            long long calls = 0, fitWork = 0;
+            if (cut) {
+                CountingSink counted(window, out.width());
+                outcome = bmp::Stream(input, counted, {0, 0, out.width(), out.height()});
+                calls = counted.calls;
+            } else {
+                bmp::FitSink fit(info.width, info.height, info.mayBeTransparent, out.width(),
+                                 out.height(), pixels.data(), out.width());
+                CountingSink counted(fit, info.width);
+                outcome = bmp::Stream(input, counted);
+                calls = counted.calls;
+                fitWork = (long long)fit.Work() * out.width();
+            }
+            counting = false;
+            const QString what = QString("%1 x %2%3")
+                                     .arg(out.width())
+                                     .arg(out.height())
+                                     .arg(cut ? " cut" : " fitted");
+            QVERIFY2(outcome.ok, qPrintable(what + ": " + QString::fromStdString(outcome.error)));
+            const long long work = (long long)outcome.steps + calls + fitWork;
+            const long long bound = 4 * (file.size() + (long long)out.width() * out.height());
+            QVERIFY2(work <= bound,
+                     qPrintable(QString("%1: %2 steps, %3 for the rows passed, %4 in the fit; "
+                                        "bound %5")
+                                    .arg(what)
+                                    .arg(outcome.steps)
+                                    .arg(calls)
+                                    .arg(fitWork)
+                                    .arg(bound)));
+            // The fit's sums and rows, a row of runs and the palette.
+            const long long memory = 160LL * out.width() + 64 * 1024;
+            QVERIFY2(peakBytes <= memory,
+                     qPrintable(what + ": " + PeakOf(peakBytes)
+                                + QString(", bound %1 KiB").arg(memory / 1024)));
+        }
     }
 
     // A cancel flag set while rows arrive stops the stream before the next
