@@ -204,6 +204,22 @@ struct Program {
     int scale; // 1 or 2; also the screen's number minus one
 };
 
+// In the child before its exec: the program's screen and scale, its output
+// to /dev/null.
+void PrepareChild(const std::string& display, const Program& program)
+{
+    const std::string screen = display + "." + std::to_string(program.scale - 1);
+    setenv("DISPLAY", screen.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (program.scale == 1)
+        unsetenv("QT_SCALE_FACTOR");
+    else
+        setenv("QT_SCALE_FACTOR", std::to_string(program.scale).c_str(), 1);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+}
+
 Sample RunOnce(Display* dpy, WindowPixels& pixels, const std::string& display,
                const Program& program)
 {
@@ -214,16 +230,7 @@ Sample RunOnce(Display* dpy, WindowPixels& pixels, const std::string& display,
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        const std::string screen = display + "." + std::to_string(program.scale - 1);
-        setenv("DISPLAY", screen.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        if (program.scale == 1)
-            unsetenv("QT_SCALE_FACTOR");
-        else
-            setenv("QT_SCALE_FACTOR", std::to_string(program.scale).c_str(), 1);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
+        PrepareChild(display, program);
         execl(program.path, program.path, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -294,16 +301,7 @@ double CountOnce(const std::string& display, const Program& program, const std::
     std::remove((out + ".1").c_str());
     const pid_t pid = fork();
     if (pid == 0) {
-        const std::string screen = display + "." + std::to_string(program.scale - 1);
-        setenv("DISPLAY", screen.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        if (program.scale == 1)
-            unsetenv("QT_SCALE_FACTOR");
-        else
-            setenv("QT_SCALE_FACTOR", std::to_string(program.scale).c_str(), 1);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
+        PrepareChild(display, program);
         const std::string file = "--callgrind-out-file=" + out;
         execlp("valgrind", "valgrind", "--tool=callgrind", "--dump-after=QBackingStore::flush*",
                file.c_str(), program.path, static_cast<char*>(nullptr));

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 // Every allocation through new while counting is on: the live bytes and
@@ -115,6 +116,24 @@ QByteArray Packed(QRandomGenerator& random, int width, int height, int bits)
     return all;
 }
 
+// One run of n pixels of the given kind (8, 4 or 24 bits), its values from
+// value(): a repeated value, or absolute (padded to a whole word).
+void AppendRun(QByteArray& s, int n, bool absolute, int kind, const std::function<char()>& value)
+{
+    if (!absolute) {
+        s += char(n);
+        for (int i = 0; i < (kind == 24 ? 3 : 1); ++i)
+            s += value();
+        return;
+    }
+    s += Bytes({0, n});
+    const int bytes = kind == 24 ? 3 * n : kind == 4 ? (n + 1) / 2 : n;
+    for (int i = 0; i < bytes; ++i)
+        s += value();
+    if (bytes % 2)
+        s += '\0';
+}
+
 // Runs, absolute runs, deltas and early ends of line, so that some pixels
 // are holes. kind: 8, 4 or 24 bits a pixel. longest: the longest run, and a
 // little under a sixth of it the longest delta.
@@ -140,18 +159,10 @@ QByteArray RleStream(QRandomGenerator& random, int width, int height, int kind, 
                 continue;
             }
             const int n = random.bounded(1, std::min(left, longest) + 1);
-            if (choice < 6 || n < 3) {
-                s += char(n);
-                for (int i = 0; i < (kind == 24 ? 3 : 1); ++i)
-                    s += value();
-            } else {
-                s += Bytes({0, n});
-                const int bytes = kind == 24 ? 3 * n : kind == 4 ? (n + 1) / 2 : n;
-                for (int i = 0; i < bytes; ++i)
-                    s += value();
-                if (bytes % 2)
-                    s += '\0';
-            }
+            if (choice < 6 || n < 3)
+                AppendRun(s, n, false, kind, value);
+            else
+                AppendRun(s, n, true, kind, value);
             x += n;
         }
         if (x >= width)
@@ -172,18 +183,10 @@ QByteArray SkippingStream(QRandomGenerator& random, int width, int height, int k
         // Some runs from x on.
         for (int runs = random.bounded(4); runs > 0 && x < width; --runs) {
             const int n = random.bounded(1, std::min(width - x, 255) + 1);
-            if (n < 3 || random.bounded(2)) {
-                s += char(n);
-                for (int i = 0; i < (kind == 24 ? 3 : 1); ++i)
-                    s += value();
-            } else {
-                s += Bytes({0, n});
-                const int bytes = kind == 24 ? 3 * n : kind == 4 ? (n + 1) / 2 : n;
-                for (int i = 0; i < bytes; ++i)
-                    s += value();
-                if (bytes % 2)
-                    s += '\0';
-            }
+            if (n < 3 || random.bounded(2))
+                AppendRun(s, n, false, kind, value);
+            else
+                AppendRun(s, n, true, kind, value);
             x += n;
         }
         const int choice = random.bounded(20);
