@@ -150,7 +150,9 @@ private slots:
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(w->windowTitle(), QString::fromUtf8("拼圖樂 by its authors"));
-        // Every size the desktop's icons come in, each the generator's drawing.
+        // Every size the desktop's icons come in, each the generator's drawing,
+        // the larger ones added once the first frame is up.
+        QTRY_COMPARE(w->windowIcon().availableSizes().size(), 6);
         const QIcon icon = w->windowIcon();
         QList<QSize> sizes = icon.availableSizes();
         std::sort(sizes.begin(), sizes.end(),

@@ -21,12 +21,14 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 TApplication* Application = nullptr;
 
@@ -52,6 +54,8 @@ public:
 
     // Called with the old and the new device pixel ratio.
     std::function<void(qreal, qreal)> ratioChanged;
+    // Called once, after the first frame is on the screen.
+    std::function<void()> afterFirstFrame;
 
     // Placed before it is first shown: moved while being shown, the window
     // is exposed a second time on X, and its first frame comes a round later.
@@ -93,6 +97,9 @@ protected:
             && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
         const bool result = QWidget::event(e);
+        // The frame is flushed once this paint returns; a zero timer comes after.
+        if (type == QEvent::Paint && afterFirstFrame)
+            QTimer::singleShot(0, this, std::exchange(afterFirstFrame, nullptr));
         if (type == QEvent::ScreenChangeInternal)
             KeepSizeOnNewScreen();
         // Qt 6.4 tells widgets of a new screen only; later versions also of
@@ -283,17 +290,24 @@ bool TForm::SetProperty(const String& name, const TLayoutValue& v)
         } catch (const Exception&) {
             throw EReadError(QStringLiteral("icon %1 not found").arg(file));
         }
-        QIcon icon(QPixmap::fromImage(image));
+        const QIcon icon(QPixmap::fromImage(image));
+        w->setWindowIcon(icon);
         // The same drawing at the sizes title bars and task switchers ask
         // for, where the layout's folder has them: icons/<name>-<size>.png.
+        // Added after the first frame: reading them (and Qt's image plugins
+        // with them) cost 8.7 M instructions of startup_harness --exact.
         const String folder = layoutFolder_ + QStringLiteral("icons/");
-        static const QRegularExpression sized(QStringLiteral("-([0-9]+)\\.png$"));
-        for (const String& png : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
-            const int size = sized.match(png).captured(1).toInt();
-            if (size > 0 && size != image.width())
-                icon.addFile(folder + png, QSize(size, size));
-        }
-        w->setWindowIcon(icon);
+        static_cast<FormWidget*>(w)->afterFirstFrame = [w, icon, folder, small = image.width()] {
+            QIcon all = icon;
+            static const QRegularExpression sized(QStringLiteral("-([0-9]+)\\.png$"));
+            for (const String& png :
+                 QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+                const int size = sized.match(png).captured(1).toInt();
+                if (size > 0 && size != small)
+                    all.addFile(folder + png, QSize(size, size));
+            }
+            w->setWindowIcon(all);
+        };
     } else if (name == QLatin1String("PixelsPerInch") || name == QLatin1String("TextHeight")) {
         // The layout is in pixels at 96 per inch; Qt scales for other screens.
         v.AsInt(1);
