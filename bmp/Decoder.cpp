@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define BMP_SSSE3 1
 #endif
 
 namespace bmp {
@@ -20,6 +21,41 @@ struct Refused {
 [[noreturn]] void Refuse(const char* why) { throw Refused {why}; }
 
 struct Cancelled {};
+
+#ifdef BMP_SSSE3
+// 24-bit pixels to 0xFFRRGGBB, four a byte shuffle, as far as a 16-byte load
+// stays in the row; returns how many it did. The processors Debian builds
+// for need not have the shuffle, so it is asked for at run time (bench row
+// Fit/built-in 1024 24-bit into 1024: the square at scale 2, half its
+// instructions).
+__attribute__((target("ssse3"), always_inline)) inline void Expand4(const std::uint8_t* src,
+                                                                    std::uint32_t* dst)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(_mm_shuffle_epi8(v, order), _mm_set1_epi32(int(0xFF000000u))));
+}
+
+__attribute__((target("ssse3"))) int Expand24(const std::uint8_t* src, std::uint32_t* dst,
+                                              int width)
+{
+    int x = 0;
+    for (; x + 10 <= width; x += 8) {
+        Expand4(src + 3 * x, dst + x);
+        Expand4(src + 3 * x + 12, dst + x + 4);
+    }
+    for (; x + 6 <= width; x += 4)
+        Expand4(src + 3 * x, dst + x);
+    return x;
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
 
 // A piece of the file read at once: small enough to stay in the cache
 // while it is decoded.
@@ -412,21 +448,12 @@ private:
                 }
             } else if (bpp == 24) {
                 // Each pixel's three bytes and the next one's first in one load,
-                // whose top byte alpha covers; the last alone (bench row
-                // Fit/built-in 1024 24-bit into 1024: the square at scale 2).
+                // whose top byte alpha covers; the last alone.
                 int x = 0;
-#ifdef __SSE2__
-                // Four pixels from the first 12 of 16 bytes, each moved to its
-                // own 32-bit lane by byte shifts.
-                const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-                for (; x + 6 <= width; x += 4, src += 12) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-                    const __m128i first = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
-                    const __m128i second =
-                        _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
-                    const __m128i four = _mm_unpacklo_epi64(first, second);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                                     _mm_or_si128(four, opaque));
+#ifdef BMP_SSSE3
+                if (HasSsse3()) {
+                    x = Expand24(src, dst, width);
+                    src += 3 * std::size_t(x);
                 }
 #endif
                 if constexpr (std::endian::native == std::endian::little)

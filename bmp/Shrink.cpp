@@ -152,15 +152,14 @@ inline __attribute__((always_inline)) __m128i Sum(const Across& a, int x)
     const int pairs = Pairs ? Pairs : a.pairs;
     const std::uint16_t* p = a.sums + a.first[x];
     const __m128i* w = a.weights + std::size_t(x) * std::size_t(pairs);
-    const __m128i sign = _mm_set1_epi16(short(0x8000));
     __m128i acc = _mm_setzero_si128();
     for (int j = 0; j < pairs; ++j, p += 2 * Lanes) {
-        // Two pixels' lanes side by side, made signed for the multiply-add;
-        // with three lanes a pixel the fourth is the next one's, never kept.
+        // Two pixels' lanes side by side for the multiply-add; with three
+        // lanes a pixel the fourth is the next one's, never kept.
         const __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         const __m128i right = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + Lanes));
-        const __m128i both = _mm_xor_si128(_mm_unpacklo_epi16(left, right), sign);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(both, _mm_load_si128(w + j)));
+        acc = _mm_add_epi32(acc,
+                            _mm_madd_epi16(_mm_unpacklo_epi16(left, right), _mm_load_si128(w + j)));
     }
     const __m128i n = _mm_add_epi32(acc, a.offset);
     if constexpr (PowerOfTwo)
@@ -187,6 +186,51 @@ void Row(const Across& a, int width, std::uint32_t* line)
         __m128i n = _mm_packs_epi32(one, one);
         n = _mm_or_si128(_mm_packus_epi16(n, n), opaque);
         line[x] = std::uint32_t(_mm_cvtsi128_si32(n));
+    }
+}
+
+// Two rows' bytes into one row of 2 x 2 means, each output pixel summed in
+// registers from its source bytes: a third of the general sums' work (bench
+// row Fit/built-in 1024 24-bit into 512, the start-up's square at scale 1).
+template<int Lanes>
+inline __attribute__((always_inline)) __m128i SumOfFour(const std::uint8_t* a,
+                                                        const std::uint8_t* b)
+{
+    // Eight bytes of each row: two pixels (and, of three bytes, a part of a
+    // third) summed down; then a pixel's lanes and the next one's.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i down = _mm_add_epi16(
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero),
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), zero));
+    return _mm_add_epi16(down, _mm_srli_si128(down, 2 * Lanes));
+}
+
+template<int Lanes>
+void PairRows(const std::uint8_t* a, const std::uint8_t* b, int width, std::uint32_t* line)
+{
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u)), two = _mm_set1_epi16(2);
+    auto mean = [&](__m128i n) { // of four pixels, rounded; whatever the fourth lane holds, opaque
+        n = _mm_srli_epi16(_mm_add_epi16(n, two), 2);
+        return _mm_or_si128(_mm_packus_epi16(n, n), opaque);
+    };
+    // A load takes eight bytes: at three a pixel, the last two source
+    // pixels' are read from a copy, as the row may end with them.
+    const int loaded = Lanes == 4 ? width : width - 1;
+    constexpr std::size_t step = 2 * Lanes;
+    int x = 0;
+    for (; x + 2 <= loaded; x += 2, a += 2 * step, b += 2 * step)
+        _mm_storel_epi64(
+            reinterpret_cast<__m128i*>(line + x),
+            mean(_mm_unpacklo_epi64(SumOfFour<Lanes>(a, b), SumOfFour<Lanes>(a + step, b + step))));
+    for (; x < width; ++x, a += step, b += step) {
+        std::uint8_t lastA[8] = {}, lastB[8] = {};
+        const bool copy = x >= loaded;
+        if (copy) {
+            std::memcpy(lastA, a, step);
+            std::memcpy(lastB, b, step);
+        }
+        line[x] = std::uint32_t(_mm_cvtsi128_si32(
+            mean(copy ? SumOfFour<Lanes>(lastA, lastB) : SumOfFour<Lanes>(a, b))));
     }
 }
 
@@ -232,10 +276,9 @@ bool Shrink::Takes(int sourceWidth, int sourceHeight, int width, int height)
     const long long spanX = sourceWidth / std::gcd(sourceWidth, width);
     const long long spanY = sourceHeight / std::gcd(sourceHeight, height);
     const long long weightX = width / std::gcd(sourceWidth, width);
-    // Sums down fit 16 bits; weights across, and their sums against the
-    // lanes' sign, fit the signed multiply-add; a pixel's sum fits 31 bits.
-    return 255 * spanY <= 0xFFFF && weightX <= 0x7FFF && spanX < 0x10000
-        && (255 + 1) * spanX * spanY < (1LL << 31)
+    // Sums down and weights across fit the signed multiply-add's 16 bits,
+    // two products its 32; a pixel's sum fits 31 bits.
+    return 255 * spanY <= 0x7FFF && weightX <= 0x7FFF && (255 + 1) * spanX * spanY < (1LL << 31)
         && (sourceWidth + width - 1) / width + 1 <= 2 * MaxPairs;
 #else
     (void)sourceWidth;
@@ -275,7 +318,7 @@ Shrink::Shrink(int sourceWidth, int sourceHeight, int width, int height, std::ui
         }
     // Every pixel's sum shares one total; half of it rounds.
     const std::uint64_t total = std::uint64_t(spanX) * rowSpan_;
-    offset_ = std::uint32_t(0x8000 * spanX + total / 2);
+    offset_ = std::uint32_t(total / 2);
     powerOfTwo_ = (total & (total - 1)) == 0;
     int bits = 0;
     while ((1ull << bits) < total)
@@ -285,6 +328,7 @@ Shrink::Shrink(int sourceWidth, int sourceHeight, int width, int height, std::ui
     // 2^shift.
     shift_ = std::uint32_t(powerOfTwo_ ? bits : 31 + bits);
     multiplier_ = powerOfTwo_ ? 1 : std::uint32_t(((1ull << shift_) + total - 1) / total);
+    twoByTwo_ = spanX == 2 && weightX == 1 && rowSpan_ == 2 && rowWeight_ == 1;
 }
 
 template<class Add>
@@ -335,6 +379,22 @@ void Shrink::Start(int lanes)
 
 void Shrink::Bytes(int y, const std::uint8_t* row, int perPixel)
 {
+#ifdef __SSE2__
+    if (twoByTwo_) { // the first of an output row's two rows held until the second comes
+        const int o = y / 2;
+        const std::size_t n = std::size_t(perPixel) * std::size_t(sourceWidth_);
+        if (heldFor_ != o) {
+            held_.assign(row, row + n);
+            heldFor_ = o;
+            return;
+        }
+        heldFor_ = -1;
+        const int width = sourceWidth_ / 2;
+        std::uint32_t* line = out_ + stride_ * o;
+        return perPixel == 3 ? PairRows<3>(held_.data(), row, width, line)
+                             : PairRows<4>(held_.data(), row, width, line);
+    }
+#endif
     if (!lanes_)
         Start(perPixel);
     const std::size_t n = std::size_t(perPixel) * std::size_t(sourceWidth_);

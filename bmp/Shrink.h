@@ -64,9 +64,14 @@ private:
     int pairs_ = 0;
     std::vector<std::uint32_t> first_;
     std::vector<Block> weights_;
-    std::uint32_t offset_;             // what the signed lanes took off, and half the total
+    std::uint32_t offset_;             // half the total, to round
     std::uint32_t shift_, multiplier_; // dividing by the total: times multiplier_, >> shift_
     bool powerOfTwo_;
+    // Exactly 2 x 2 source pixels an output pixel: Bytes holds the first of
+    // two rows, the second brings them out (PairRows).
+    bool twoByTwo_;
+    std::vector<std::uint8_t> held_;
+    int heldFor_ = -1;
     // Palette colours as four 16-bit lanes, and the same times the weight of
     // a whole row.
     const std::uint32_t* paletteOf_ = nullptr;

@@ -119,6 +119,11 @@ private slots:
             QTest::addRow("written over by another size, %s", how) << "write" << scaled << false;
             QTest::addRow("written over, same size and time, %s", how)
                 << "write alike" << scaled << false;
+            // What the status cannot show, down to a byte, or two pixels
+            // trading places a multiple of 16 bytes apart, which leaves every
+            // plain sum of the file's words as it was.
+            QTest::addRow("one byte written over, same time, %s", how) << "byte" << scaled << false;
+            QTest::addRow("two pixels swapped, same time, %s", how) << "swap" << scaled << false;
         }
     }
     void aFileChangedSinceItWasReadIsItselfOrRefused()
@@ -132,7 +137,8 @@ private slots:
         auto draw = [scaled](BitmapFile& f) {
             return scaled ? f.Fit(512, 512) : f.Cut(QRect(0, 0, 512, 512));
         };
-        const QString path = Write("changing.bmp", MakeBmp24(700, 600, Pattern));
+        const QByteArray original = MakeBmp24(700, 600, Pattern);
+        const QString path = Write("changing.bmp", original);
         const QByteArray name = QFile::encodeName(path);
         BitmapFile file(path);
         const QImage first = draw(file);
@@ -144,8 +150,18 @@ private slots:
             const QString next = Write("next.bmp", alike);
             QCOMPARE(std::rename(QFile::encodeName(next).constData(), name.constData()), 0);
         } else {
-            WriteFile(path, change == "write" ? other : alike);
-            if (change == "write alike") {
+            QByteArray changed = change == "write" ? other
+                : change == "write alike"          ? alike
+                                                   : original;
+            const int pixels = 54 + 3 * (700 * 300 + 350); // mid-picture
+            if (change == "byte")
+                changed[pixels + 1] = char(changed[pixels + 1] ^ 0x10);
+            if (change == "swap")
+                for (int i = 0; i < 3; ++i)
+                    std::swap(changed[pixels + i], changed[pixels + 3 * 16 + i]);
+            QVERIFY(changed != original || change == "write alike");
+            WriteFile(path, changed);
+            if (change != "write") {
                 const timespec times[2] = {before.st_atim, before.st_mtim};
                 QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
             }

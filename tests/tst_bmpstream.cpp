@@ -575,23 +575,34 @@ private slots:
         for (const char* family : {"rgb24", "top-down", "pal8", "rgb32", "rgb16", "pal4"}) {
             QTest::addRow("%s 2:1, 64x32 into 32x16", family)
                 << family << QSize(64, 32) << QSize(32, 16) << true;
+            QTest::addRow("%s 2:1, an odd width, 66x6 into 33x3", family)
+                << family << QSize(66, 6) << QSize(33, 3) << true;
             QTest::addRow("%s 1024x7 into 400x3", family)
                 << family << QSize(1024, 7) << QSize(400, 3) << true;
             QTest::addRow("%s 45x20 into 15x7", family)
                 << family << QSize(45, 20) << QSize(15, 7) << true;
         }
         // Many taps to an output pixel; one way kept; the lanes' limits
-        // (255 x 257 is the most a 16-bit sum down holds) and one past them.
+        // (255 x 128 is the most a signed 16-bit sum down holds) and one past
+        // them.
         QTest::addRow("rgb24 300x9 into 7x3") << "rgb24" << QSize(300, 9) << QSize(7, 3) << true;
         QTest::addRow("pal8 40x30 into 40x10") << "pal8" << QSize(40, 30) << QSize(40, 10) << true;
-        QTest::addRow("rgb24 bright 31x257 into 5x1")
-            << "rgb24 bright" << QSize(31, 257) << QSize(5, 1) << true;
-        QTest::addRow("pal8 bright 9x257 into 3x1")
-            << "pal8 bright" << QSize(9, 257) << QSize(3, 1) << true;
-        QTest::addRow("rgb32 bright 9x514 into 4x2")
-            << "rgb32 bright" << QSize(9, 514) << QSize(4, 2) << true;
-        QTest::addRow("pal8 bright 31x258 into 5x1")
-            << "pal8 bright" << QSize(31, 258) << QSize(5, 1) << false;
+        QTest::addRow("rgb24 bright 31x128 into 5x1")
+            << "rgb24 bright" << QSize(31, 128) << QSize(5, 1) << true;
+        QTest::addRow("pal8 bright 9x128 into 3x1")
+            << "pal8 bright" << QSize(9, 128) << QSize(3, 1) << true;
+        QTest::addRow("rgb32 bright 9x256 into 4x2")
+            << "rgb32 bright" << QSize(9, 256) << QSize(4, 2) << true;
+        // Four source pixels an output pixel at the brightest, and two across
+        // with another way down.
+        QTest::addRow("rgb24 bright 2:1, 34x2 into 17x1")
+            << "rgb24 bright" << QSize(34, 2) << QSize(17, 1) << true;
+        QTest::addRow("rgb32 bright 2:1, 34x2 into 17x1")
+            << "rgb32 bright" << QSize(34, 2) << QSize(17, 1) << true;
+        QTest::addRow("rgb24 2:1 across, 3:1 down, 64x9 into 32x3")
+            << "rgb24" << QSize(64, 9) << QSize(32, 3) << true;
+        QTest::addRow("pal8 bright 31x129 into 5x1")
+            << "pal8 bright" << QSize(31, 129) << QSize(5, 1) << false;
         QTest::addRow("rgb24 1023x6 into 512x3")
             << "rgb24" << QSize(1023, 6) << QSize(512, 3) << true;
         QTest::addRow("rgb24 1000x4 into 7x2 (too many taps)")

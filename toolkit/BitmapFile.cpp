@@ -6,9 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHashFunctions>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -16,7 +16,61 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// A running sum of the bytes read, 16 at a time as two 64-bit words, and a
+// sum of its running totals, which a word moved elsewhere changes too
+// (Fletcher's checksum). Tells a file rewritten in place from the one first
+// read, not a forgery; at a third of a hash's instructions a byte, in every
+// first reading of a picture (startup_harness --exact).
+class ReadSum {
+public:
+    void Add(const std::uint8_t* bytes, std::size_t n)
+    {
+        std::size_t i = 0;
+#ifdef __SSE2__
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums_));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums_ + 2));
+        auto block = [&](std::size_t at) {
+            a = _mm_add_epi64(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
+            b = _mm_add_epi64(b, a);
+        };
+        for (; i + 64 <= n; i += 64) {
+            block(i);
+            block(i + 16);
+            block(i + 32);
+            block(i + 48);
+        }
+        for (; i + 16 <= n; i += 16)
+            block(i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums_), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums_ + 2), b);
+#endif
+        for (; i < n; i += 16) {
+            std::uint64_t words[2] = {};
+            std::memcpy(words, bytes + i, std::min<std::size_t>(16, n - i));
+            Block(words);
+        }
+        // The lengths too: pieces of other sizes are other readings.
+        std::uint64_t length[2] = {n, 0};
+        Block(length);
+    }
+    bool operator==(const ReadSum&) const = default;
+
+private:
+    void Block(const std::uint64_t* words)
+    {
+        sums_[0] += words[0];
+        sums_[1] += words[1];
+        sums_[2] += sums_[0];
+        sums_[3] += sums_[1];
+    }
+    std::uint64_t sums_[4] = {};
+};
 
 // Reads the file through one buffer, reused from read to read. A file is not
 // mapped: where another program cuts it short while it is read, a mapping's
@@ -40,16 +94,16 @@ public:
     void Begin()
     {
         have_ = 0;
-        digest_ = DigestSeed;
+        digest_ = {};
     }
     // The buffer given back between readings: a game keeps its picture open.
     void End()
     {
-        std::vector<std::uint8_t>().swap(buffer_);
-        have_ = 0;
+        buffer_.reset();
+        capacity_ = have_ = 0;
     }
     // Of every byte read from the file since Begin, in order.
-    std::size_t Digest() const { return digest_; }
+    const ReadSum& Digest() const { return digest_; }
 
     const std::uint8_t* Fetch(std::uint64_t at, std::size_t count, std::size_t ahead,
                               std::size_t* got) override
@@ -63,33 +117,35 @@ public:
         }
         if (at >= start_ && at - start_ <= have_ && count <= have_ - (at - start_)) {
             *got = have_ - std::size_t(at - start_);
-            return buffer_.data() + (at - start_);
+            return buffer_.get() + (at - start_);
         }
         const std::size_t want =
             std::size_t(std::min<std::uint64_t>(std::max(count, ahead), size - at));
         have_ = 0;
-        if (buffer_.size() < want)
-            buffer_.resize(want);
+        if (capacity_ < want) {
+            // Left unset: the read fills what is used (a zeroed buffer cost
+            // 0.5 M instructions to the first frame, startup_harness --exact).
+            buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(want);
+            capacity_ = want;
+        }
         // One call per piece: a cut hops from row to row.
-        const ssize_t read = ::pread(file_.handle(), buffer_.data(), want, off_t(at));
+        const ssize_t read = ::pread(file_.handle(), buffer_.get(), want, off_t(at));
         if (read < ssize_t(count))
             return nullptr;
-        digest_ = qHashBits(buffer_.data(), std::size_t(read), digest_);
+        digest_.Add(buffer_.get(), std::size_t(read));
         start_ = at;
         have_ = std::size_t(read);
         *got = have_;
-        return buffer_.data();
+        return buffer_.get();
     }
 
 private:
-    // Not zero: Qt's quicker hash is taken only with a seed.
-    static constexpr std::size_t DigestSeed = 0x9E3779B97F4A7C15u;
-
     QFile& file_;
     std::uint64_t size_ = 0;
-    std::size_t digest_ = DigestSeed;
+    ReadSum digest_;
     const std::uint8_t* map_ = nullptr;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_ = 0;
     std::uint64_t start_ = 0;
     std::size_t have_ = 0;
 };
@@ -143,7 +199,7 @@ struct BitmapFile::Private {
     // found the file rewritten in place, in a moment its status may not show.
     struct Taken {
         bmp::Window window;
-        std::size_t digest;
+        ReadSum digest;
     };
     std::vector<Taken> taken;
 
