@@ -49,7 +49,7 @@ bench-exact: bench-build
 	$(BENCH_BUILD)/bin/startup_harness --exact $(BENCH_BUILD)/bin/picture-puzzle \
 		$(BENCH_BUILD)/bin/minimal-window
 
-.PHONY: bench-build bench-exact
+.PHONY: bench-build bench-exact pristine-install
 
 # Install into PREFIX (the program, its pictures and libtoolkit.so in
 # lib/picture-puzzle/, a link in games/, the desktop entry, metainfo, icons,
@@ -82,6 +82,12 @@ sanitize: setup
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # Redraws docs/screenshot.png with the end-to-end test's machinery.
+# The package installed by apt into a pristine Debian 12 root (debootstrap,
+# as root, from Debian's archive; the root is kept in /var/tmp for the next run).
+pristine-install: package
+	@scripts/setup.sh debootstrap
+	bash tests/e2e/pristine_install.sh $(BUILD)/picture-puzzle_*.deb
+
 screenshot: build
 	bash tests/e2e/run.sh $(BUILD) $(BUILD)/bin/e2e_probe docs/screenshot.png
 
