@@ -190,8 +190,9 @@ void Row(const Across& a, int width, std::uint32_t* line)
 }
 
 // Two rows' bytes into one row of 2 x 2 means, each output pixel summed in
-// registers from its source bytes: a third of the general sums' work (bench
-// row Fit/built-in 1024 24-bit into 512, the start-up's square at scale 1).
+// registers from its source bytes, with no sums down stored and read back: a
+// quarter fewer instructions (bench row Fit/built-in 1024 24-bit into 512,
+// the start-up's square at scale 1).
 template<int Lanes>
 inline __attribute__((always_inline)) __m128i SumOfFour(const std::uint8_t* a,
                                                         const std::uint8_t* b)
