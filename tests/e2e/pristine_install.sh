@@ -43,6 +43,7 @@ in_root apt-get update -q >/dev/null || fail "apt-get update failed in the root"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/tmp/$(basename "$deb")" >"$root/install.log" 2>&1 \
     || { tail -20 "$root/install.log" >&2; fail "apt-get install of the package failed"; }
 
+# shellcheck disable=SC2016 # dpkg-query's own field, not the shell's
 installed() { in_root dpkg-query -W -f '${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for p in picture-puzzle qt6-wayland qt6-translations-l10n; do
     installed "$p" || fail "$p is not installed after apt-get install of the package"
