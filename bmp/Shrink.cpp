@@ -113,22 +113,17 @@ void SumRowsOf(std::uint16_t* sums, std::size_t n, const std::uint8_t* const* ro
                                                         partWeights, partCount);
     };
     using Any = std::integral_constant<int, -1>;
-    if (partCount == 2) {
-        using P = std::integral_constant<int, 2>;
+    auto byCount = [&](auto p) {
         if (count == 1)
-            return with(std::integral_constant<int, 1>(), P());
+            return with(std::integral_constant<int, 1>(), p);
         if (count == 2)
-            return with(std::integral_constant<int, 2>(), P());
-        return with(Any(), P());
-    }
-    if (partCount == 1) {
-        using P = std::integral_constant<int, 1>;
-        if (count == 1)
-            return with(std::integral_constant<int, 1>(), P());
-        if (count == 2)
-            return with(std::integral_constant<int, 2>(), P());
-        return with(Any(), P());
-    }
+            return with(std::integral_constant<int, 2>(), p);
+        return with(Any(), p);
+    };
+    if (partCount == 2)
+        return byCount(std::integral_constant<int, 2>());
+    if (partCount == 1)
+        return byCount(std::integral_constant<int, 1>());
     if (count == 2)
         return with(std::integral_constant<int, 2>(), std::integral_constant<int, 0>());
     return with(Any(), Any());
@@ -292,31 +287,13 @@ bool Shrink::Takes(int sourceWidth, int sourceHeight, int width, int height)
 
 Shrink::Shrink(int sourceWidth, int sourceHeight, int width, int height, std::uint32_t* out,
                std::ptrdiff_t stride)
-    : sourceWidth_(sourceWidth), height_(height), out_(out), stride_(stride)
+    : sourceWidth_(sourceWidth), width_(width), height_(height), out_(out), stride_(stride)
 {
     const int gx = std::gcd(sourceWidth, width), gy = std::gcd(sourceHeight, height);
     const long long spanX = sourceWidth / gx, weightX = width / gx;
     rowSpan_ = std::uint32_t(sourceHeight / gy);
     rowWeight_ = std::uint32_t(height / gy);
 
-    // Across: the taps of each output pixel, a pair at a time.
-    int taps = 0;
-    first_.resize(std::size_t(width));
-    for (int o = 0; o < width; ++o) {
-        const long long first = o * spanX / weightX, last = ((o + 1) * spanX - 1) / weightX;
-        first_[std::size_t(o)] = std::uint32_t(first);
-        taps = std::max(taps, int(last - first + 1));
-    }
-    pairs_ = (taps + 1) / 2;
-    weights_.assign(std::size_t(width) * std::size_t(pairs_), Block {});
-    for (int o = 0; o < width; ++o)
-        for (int j = 0; j < 2 * pairs_; ++j) {
-            const std::uint16_t w =
-                std::uint16_t(Overlap(first_[std::size_t(o)] + j, weightX, o, spanX));
-            Block& pair = weights_[std::size_t(o) * std::size_t(pairs_) + std::size_t(j / 2)];
-            for (int k = 0; k < 4; ++k)
-                pair.lanes[2 * k + j % 2] = w;
-        }
     // Every pixel's sum shares one total; half of it rounds.
     const std::uint64_t total = std::uint64_t(spanX) * rowSpan_;
     offset_ = std::uint32_t(total / 2);
@@ -371,6 +348,26 @@ void Shrink::Down(int y, Add add)
 void Shrink::Start(int lanes)
 {
     lanes_ = lanes;
+    // Across: the taps of each output pixel, a pair at a time.
+    const int gx = std::gcd(sourceWidth_, width_);
+    const long long spanX = sourceWidth_ / gx, weightX = width_ / gx;
+    int taps = 0;
+    first_.resize(std::size_t(width_));
+    for (int o = 0; o < width_; ++o) {
+        const long long first = o * spanX / weightX, last = ((o + 1) * spanX - 1) / weightX;
+        first_[std::size_t(o)] = std::uint32_t(first);
+        taps = std::max(taps, int(last - first + 1));
+    }
+    pairs_ = (taps + 1) / 2;
+    weights_.assign(std::size_t(width_) * std::size_t(pairs_), Block {});
+    for (int o = 0; o < width_; ++o)
+        for (int j = 0; j < 2 * pairs_; ++j) {
+            const std::uint16_t w =
+                std::uint16_t(Overlap(first_[std::size_t(o)] + j, weightX, o, spanX));
+            Block& pair = weights_[std::size_t(o) * std::size_t(pairs_) + std::size_t(j / 2)];
+            for (int k = 0; k < 4; ++k)
+                pair.lanes[2 * k + j % 2] = w;
+        }
     // Past the row, zero lanes for the taps that weigh nothing.
     sums_.assign((std::size_t(lanes) * std::size_t(sourceWidth_ + 2 * pairs_ + 2) + 7) / 8,
                  Block {});
@@ -493,7 +490,7 @@ void Shrink::Emit(int o)
                     _mm_set1_epi32(int(multiplier_)),
                     _mm_cvtsi32_si128(int(shift_))};
     std::uint32_t* line = out_ + stride_ * o;
-    const int width = int(first_.size());
+    const int width = width_;
     if (lanes_ == 3)
         powerOfTwo_ ? RowOfPairs<3, true>(a, width, line) : RowOfPairs<3, false>(a, width, line);
     else

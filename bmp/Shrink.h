@@ -36,7 +36,8 @@ private:
     // adds weight x the row into sums_ (fresh: sums_ holds nothing yet).
     template<class Add>
     void Down(int y, Add add);
-    // The first row tells how many lanes a pixel takes.
+    // The first row tells how many lanes a pixel takes; the taps across
+    // are laid out then, for the sums that need them.
     void Start(int lanes);
     void Emit(int o);
     std::uint16_t* Sums() { return sums_.front().lanes; }
@@ -46,7 +47,7 @@ private:
         std::uint16_t lanes[8];
     };
 
-    int sourceWidth_, height_;
+    int sourceWidth_, width_, height_;
     std::uint32_t* out_;
     std::ptrdiff_t stride_;
     // Down: source row y spans [y x rowWeight_, + rowWeight_), output row o

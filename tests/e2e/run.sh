@@ -185,6 +185,14 @@ expect_clean_exit() {
 size_of() {
     xwininfo -id "$1" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }'
 }
+# Whether window $1's client area becomes $2 (WxH) within five seconds.
+size_becomes() {
+    for _ in $(seq 50); do
+        [ "$(size_of "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 # Prints the cell of the blank in window $1 at the whole display scale $2
 # (1 unless given) once the screenshot shows exactly one.
@@ -354,11 +362,7 @@ start_game 'QT_SCREEN_SCALE_FACTORS=1;2'
 main=$(window_named "$caption") || { windows >&2; cat "$tmp/game.log" >&2; fail "two monitors: no window titled '$caption'"; }
 [ "$(size_of "$main")" = 776x591 ] || fail "two monitors: on the 100 % one the client area is $(size_of "$main"), not 776x591"
 xdotool windowmove "$main" 1600 200
-for _ in $(seq 50); do
-    [ "$(size_of "$main")" = 1552x1182 ] && break
-    sleep 0.1
-done
-[ "$(size_of "$main")" = 1552x1182 ] || fail "two monitors: moved to the 200 % one the client area is $(size_of "$main"), not 1552x1182"
+size_becomes "$main" 1552x1182 || fail "two monitors: moved to the 200 % one the client area is $(size_of "$main"), not 1552x1182"
 blank=$(blank_cell "$main" 2) || fail "two monitors: on the 200 % one the screenshot does not show a board with one blank cell"
 same_preview=''
 for _ in $(seq 20); do
@@ -370,11 +374,7 @@ done
 slide_beside_blank "$main" "$blank" 2 "two monitors, on the 200 % one: "
 # And back: the window's own size in device pixels again, the board whole.
 xdotool windowmove "$main" 100 100
-for _ in $(seq 50); do
-    [ "$(size_of "$main")" = 776x591 ] && break
-    sleep 0.1
-done
-[ "$(size_of "$main")" = 776x591 ] || fail "two monitors: moved back to the 100 % one the client area is $(size_of "$main"), not 776x591"
+size_becomes "$main" 776x591 || fail "two monitors: moved back to the 100 % one the client area is $(size_of "$main"), not 776x591"
 blank_cell "$main" >/dev/null || fail "two monitors: back on the 100 % one the screenshot does not show a board with one blank cell"
 "$probe" close "$main" || fail "two monitors: cannot ask the window to close"
 expect_clean_exit "closing the window on the 200 % monitor"
