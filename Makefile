@@ -93,6 +93,16 @@ screenshot: build
 
 .PHONY: install package sanitize screenshot
 
+# `make test` as a newcomer runs it on another Debian release, in a pristine
+# minbase root of it (made once with mmdebstrap and kept in /var/tmp; as
+# root): `make test-in DEBIAN=trixie`. It tests HEAD, not uncommitted changes.
+DEBIAN ?= trixie
+test-in:
+	@scripts/setup.sh mmdebstrap
+	scripts/test-in.sh $(DEBIAN) test
+
+.PHONY: test-in
+
 # The bitmap decoder under libFuzzer (clang, AddressSanitizer, UBSan): the
 # bmp_fuzzer target of a clang build of its own, seeded with the BMP suite,
 # the built-in pictures and the saved findings of fuzz/regressions/:

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The README's `make test` as a newcomer runs it on another Debian release:
+# a clone of this repository's HEAD (and the shared test corpus beside it,
+# where there is one) copied into a pristine minbase root of SUITE, which
+# has only git and make; everything else is installed there by the test
+# command itself. The root is made once and kept (scripts/debian-root.sh);
+# each run starts from a fresh copy of it. Needs root.
+#
+#   test-in.sh SUITE [TARGET...]     (default target: test)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+suite=${1:?which Debian release (bookworm, trixie, forky, testing)?}
+shift
+targets=("${@:-test}")
+# shellcheck source=scripts/debian-root.sh
+. "$here/scripts/debian-root.sh"
+[ "$(id -u)" -eq 0 ] || root_fail "chroot needs root"
+
+root_fresh "$suite"
+mkdir -p "$root/work"
+git clone --quiet --no-hardlinks "$here" "$root/work/main" || root_fail "cannot clone $here"
+# Tests read the corpus from ../shared, as they do here.
+shared=$here/../shared
+[ -d "$shared" ] && cp -a "$shared" "$root/work/shared"
+
+echo "Debian $suite: $(cat "$root/etc/debian_version"); make ${targets[*]} in a pristine root" >&2
+start=$SECONDS
+status=0
+in_root sh -c 'cd /work/main && make "$@"' make "${targets[@]}" || status=$?
+echo "Debian $suite: make ${targets[*]} exited $status after $((SECONDS - start)) s" >&2
+exit $status
