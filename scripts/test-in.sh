@@ -18,7 +18,9 @@ targets=("${@:-test}")
 
 root_fresh "$suite"
 mkdir -p "$root/work"
-git clone --quiet --no-hardlinks "$here" "$root/work/main" || root_fail "cannot clone $here"
+git clone --quiet --no-hardlinks --no-checkout "$here" "$root/work/main" &&
+    git -C "$root/work/main" checkout --quiet "$(git -C "$here" rev-parse HEAD)" ||
+    root_fail "cannot clone $here"
 # Tests read the corpus from ../shared, as they do here.
 shared=$here/../shared
 [ -d "$shared" ] && cp -a "$shared" "$root/work/shared"
