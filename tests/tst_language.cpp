@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cstdio>
@@ -63,56 +64,120 @@ int ShowTexts(int argc, char** argv)
     return 0;
 }
 
+// What the child printed, and what it wrote to its error output, with the
+// offscreen platform's own remark left out.
+struct ChildRun {
+    QStringList texts;
+    QStringList errors;
+};
+
+ChildRun RunChild(const QString& lang, const QString& language)
+{
+    QTemporaryDir runtime; // for Qt, which warns without one
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("LANG"), lang);
+    if (!language.isEmpty())
+        env.insert(QStringLiteral("LANGUAGE"), language);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QLatin1String(ChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    ChildRun run;
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+        run.errors << QStringLiteral("the child did not end well (%1)").arg(child.exitCode());
+        return run;
+    }
+    run.texts = String::fromUtf8(child.readAllStandardOutput()).split('\n');
+    run.errors = String::fromUtf8(child.readAllStandardError()).split('\n');
+    run.errors.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+    run.errors.removeAll(QString());
+    return run;
+}
+
+// The child's texts as catalogue `translation` of the installed Qt has them:
+// Qt's English texts change between versions, and a catalogue may lack a new
+// one, which the player then sees in English.
+QStringList CatalogueTexts(const QStringList& english, const QString& translation)
+{
+    // Where Qt looks each text up: look in, file name, open, cancel, OK.
+    static const char* const contexts[] = {"QFileDialog", "QFileDialog", "QFileDialog",
+                                           "QPlatformTheme", "QPlatformTheme"};
+    QTranslator catalogue;
+    if (english.size() != int(std::size(contexts))
+        || !catalogue.load(translation, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return {};
+    QStringList texts;
+    for (int i = 0; i < english.size(); ++i) {
+        const QString text = catalogue.translate(contexts[i], english[i].toUtf8().constData());
+        texts << (text.isEmpty() ? english[i] : text);
+    }
+    return texts;
+}
+
 } // namespace
 
 class tst_language : public QObject {
     Q_OBJECT
+
+    QStringList english_; // this Qt's own texts, untranslated
+
 private slots:
+    void initTestCase()
+    {
+        const ChildRun run = RunChild(QStringLiteral("C.UTF-8"), QString());
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join('\n')));
+        english_ = run.texts;
+        QCOMPARE(english_.size(), 5);
+        // Qt 6.11 gave the first a mnemonic ("&Look in:").
+        QVERIFY(QStringList({"Look in:", "&Look in:"}).contains(english_[0]));
+        QCOMPARE(english_.mid(1), QStringList({"File &name:", "&Open", "Cancel", "OK"}));
+    }
+
     void qtTextsFollowTheLanguage_data()
     {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("language");    // LANGUAGE, the list of languages, if any
-        QTest::addColumn<QString>("translation"); // the file the row needs, or none
-        QTest::addColumn<QStringList>("texts");   // look in, file name, open, cancel, OK
-        const QStringList english = {"Look in:", "File &name:", "&Open", "Cancel", "OK"};
-        const QStringList chinese = {"尋找於：", "檔名(&N)：", "開啟(&O)", "取消", "確定"};
-        const QStringList german = {"Suchen in:", "Datei&name:", "&Öffnen", "Abbrechen", "OK"};
+        QTest::addColumn<QString>("translation"); // the catalogue the texts come from, or none
         QTest::newRow("zh_TW") << "zh_TW.UTF-8"
                                << ""
-                               << "qtbase_zh_TW" << chinese;
+                               << "qtbase_zh_TW";
         QTest::newRow("de_DE") << "de_DE.UTF-8"
                                << ""
-                               << "qtbase_de" << german;
+                               << "qtbase_de";
         QTest::newRow("en_US") << "en_US.UTF-8"
                                << ""
-                               << "" << english;
+                               << "";
         QTest::newRow("C") << "C"
                            << ""
-                           << "" << english;
+                           << "";
         // Welsh: Qt has no translation for it.
         QTest::newRow("no translation") << "cy_GB.UTF-8"
                                         << ""
-                                        << "" << english;
+                                        << "";
         // The whole list counts, in its order: the first language Qt has
         // texts in, or English where it comes before any such.
         QTest::newRow("an unknown language, then German") << "en_US.UTF-8"
                                                           << "xx:de"
-                                                          << "qtbase_de" << german;
+                                                          << "qtbase_de";
         QTest::newRow("Welsh, then Chinese") << "en_US.UTF-8"
                                              << "cy:zh_TW"
-                                             << "qtbase_zh_TW" << chinese;
+                                             << "qtbase_zh_TW";
         QTest::newRow("German, then Chinese") << "zh_TW.UTF-8"
                                               << "de:zh_TW"
-                                              << "qtbase_de" << german;
+                                              << "qtbase_de";
         QTest::newRow("English, then German") << "de_DE.UTF-8"
                                               << "en:de"
-                                              << "" << english;
+                                              << "";
         QTest::newRow("an unknown language, English, then German") << "de_DE.UTF-8"
                                                                    << "xx:en_GB:de"
-                                                                   << "" << english;
+                                                                   << "";
         QTest::newRow("only languages without texts") << "de_DE.UTF-8"
                                                       << "xx:cy"
-                                                      << "" << english;
+                                                      << "";
     }
 
     void qtTextsFollowTheLanguage()
@@ -120,34 +185,22 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(QString, language);
         QFETCH(QString, translation);
-        QFETCH(QStringList, texts);
         const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         if (!translation.isEmpty() && !QFile::exists(folder + '/' + translation + ".qm"))
             QSKIP(qPrintable(QStringLiteral("%1.qm is not in %2 (qt6-translations-l10n)")
                                  .arg(translation, folder)));
+        QStringList texts = english_;
+        if (!translation.isEmpty()) {
+            texts = CatalogueTexts(english_, translation);
+            // A catalogue that gave nothing would make this row English.
+            QVERIFY2(!texts.isEmpty() && texts != english_, qPrintable(translation));
+        }
 
-        QTemporaryDir runtime; // for Qt, which warns without one
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("LANG"), lang);
-        if (!language.isEmpty())
-            env.insert(QStringLiteral("LANGUAGE"), language);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QLatin1String(ChildVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(String::fromUtf8(child.readAllStandardOutput()).split('\n'), texts);
-        // A language without a translation says nothing about it either; the
-        // offscreen platform's own remark aside.
-        QStringList errors = String::fromUtf8(child.readAllStandardError()).split('\n');
-        errors.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
-        errors.removeAll(QString());
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        const ChildRun run = RunChild(lang, language);
+        QCOMPARE(run.texts, texts);
+        // A language without a translation, or a locale the system has not
+        // generated, says nothing about it either.
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join('\n')));
     }
 };
 

@@ -117,13 +117,15 @@ private:
     // Qt's X11 plugin keeps a window's device pixels when it moves to a
     // screen of another scale, so the window would show only part of itself
     // there (or have room to spare); a window of fixed size asks for its
-    // own size again, at the new scale, hints included.
+    // own size again, at the new scale, hints included. Its fixed size, not
+    // size(): from Qt 6.8 that is already the old device pixels over the
+    // new ratio.
     void KeepSizeOnNewScreen()
     {
         QWindow* window = windowHandle();
         if (!window || !isVisible() || minimumSize() != maximumSize())
             return;
-        window->resize(size());
+        window->resize(minimumSize());
     }
 
     void CheckRatio()

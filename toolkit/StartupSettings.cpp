@@ -36,6 +36,18 @@ std::unique_ptr<QTranslator> QtTranslation()
     return nullptr;
 }
 
+// Qt 6.8 and later switch a locale that is not UTF-8 (LANG=C, or a locale
+// the system has not generated) to UTF-8 by themselves, and say so in four
+// lines on every start; the game is the same either way, and a player can
+// do nothing with them.
+QtMessageHandler qtHandler = nullptr;
+void WithoutLocaleNotice(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("Detected locale \"")))
+        return;
+    qtHandler(type, context, text);
+}
+
 } // namespace
 
 TStartup ApplyStartupSettings(int& argc, char** argv, const char* desktopEntry)
@@ -48,8 +60,18 @@ TStartup ApplyStartupSettings(int& argc, char** argv, const char* desktopEntry)
     // Wayland desktops find a window's launcher and icon by this name.
     if (desktopEntry)
         QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopEntry));
-    if (!QApplication::instance())
+    // Qt 6.8 and later paint in pieces on a thread pool of their own, and a
+    // thread that cannot start there hangs the window as it would in the
+    // global pool below (Qt 6.4's); this window's paints gain nothing from
+    // it. A player's own setting stands.
+    if (!qEnvironmentVariableIsSet("QT_NO_GUI_THREADPOOL"))
+        qputenv("QT_NO_GUI_THREADPOOL", "1");
+    if (!QApplication::instance()) {
+        qtHandler = qInstallMessageHandler(WithoutLocaleNotice);
         startup.application = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(qtHandler);
+    }
+    // The same switch on Qt 6.4, which makes none:
     // Xlib writes the legacy title (WM_NAME) in the C library's character
     // set, where Qt (before 6.5) takes all 8-bit text for UTF-8.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QTimeZone>
 
 #include <cmath>
 #include <random>
@@ -20,8 +21,9 @@ public:
         // Local time as its own calendar reading, so days line up with the
         // class library's date-time values.
         const QDateTime local = QDateTime::currentDateTime();
-        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-        const QDateTime asUtc(local.date(), local.time(), Qt::UTC);
+        const QTimeZone utc = QTimeZone::utc();
+        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), utc);
+        const QDateTime asUtc(local.date(), local.time(), utc);
         return static_cast<double>(epoch.msecsTo(asUtc)) / 86'400'000.0;
     }
 

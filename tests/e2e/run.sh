@@ -285,12 +285,20 @@ xprop -id "$main" _NET_WM_STATE | grep -q FULLSCREEN && fail "the window stayed 
 blank=$(blank_cell "$main") || fail "the screenshot does not show a board with one blank cell"
 [ -n "$keep_shot" ] && cp "$tmp/shot.png" "$keep_shot"
 
+# How many pixels of two pictures differ. ImageMagick 7 adds the normalised
+# figure in brackets ("0 (0)"); the count is the first word either way.
+pixels_differ() {
+    local out
+    out=$(compare -metric AE "$1" "$2" null: 2>&1)
+    echo "${out%% *}"
+}
+
 # The board as it is now, to see that neither a slow click on a list nor the
 # wheel over one without the focus deals a new game.
 board() { import -window "$main" -crop 512x512+0+50 +repage "$1" 2>/dev/null; }
 same_board() {
     board "$tmp/after.png" || return 1
-    [ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" = 0 ]
+    [ "$(pixels_differ "$tmp/before.png" "$tmp/after.png")" = 0 ]
 }
 board "$tmp/before.png" || fail "no screenshot of the board"
 # The picture list has no focus yet (the first list has): the wheel over it
@@ -367,10 +375,10 @@ blank=$(blank_cell "$main" 2) || fail "two monitors: on the 200 % one the screen
 same_preview=''
 for _ in $(seq 20); do
     import -window "$main" -crop 400x400+1064+568 +repage "$tmp/preview-moved.png" 2>/dev/null &&
-        [ "$(compare -metric AE "$tmp/preview-2.png" "$tmp/preview-moved.png" null: 2>&1)" = 0 ] && { same_preview=yes; break; }
+        [ "$(pixels_differ "$tmp/preview-2.png" "$tmp/preview-moved.png")" = 0 ] && { same_preview=yes; break; }
     sleep 0.2
 done
-[ -n "$same_preview" ] || fail "two monitors: on the 200 % one the preview differs from the one drawn at scale 2 in $(compare -metric AE "$tmp/preview-2.png" "$tmp/preview-moved.png" null: 2>&1) pixels"
+[ -n "$same_preview" ] || fail "two monitors: on the 200 % one the preview differs from the one drawn at scale 2 in $(pixels_differ "$tmp/preview-2.png" "$tmp/preview-moved.png") pixels"
 slide_beside_blank "$main" "$blank" 2 "two monitors, on the 200 % one: "
 # And back: the window's own size in device pixels again, the board whole.
 xdotool windowmove "$main" 100 100
