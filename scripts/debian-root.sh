@@ -54,7 +54,14 @@ _root_cleanup() {
         umount "${_root_mounts[i]}" 2>/dev/null || umount -l "${_root_mounts[i]}" 2>/dev/null || true
     done
     _root_mounts=()
-    [ -n "${root:-}" ] && [ -d "$root" ] && rm -rf --one-file-system "$root"
+    [ -n "${root:-}" ] && [ -d "$root" ] || return 0
+    # A bind of a folder of the same disk is the same file system to rm:
+    # with anything still mounted inside, the copy stays.
+    if grep -qF " $root/" /proc/mounts; then
+        echo "WARNING: $root still has mounts inside; left in place" >&2
+        return 0
+    fi
+    rm -rf --one-file-system "$root"
 }
 
 # Binds host folder $1 at $2 inside the root.
