@@ -81,13 +81,22 @@ sanitize: setup
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# Redraws docs/screenshot.png with the end-to-end test's machinery.
-# The package installed by apt into a pristine Debian 12 root (debootstrap,
-# as root, from Debian's archive; the root is kept in /var/tmp for the next run).
-pristine-install: package
-	@scripts/setup.sh debootstrap
-	bash tests/e2e/pristine_install.sh $(BUILD)/picture-puzzle_*.deb
+# The package installed by apt into a pristine root of this machine's Debian
+# release, or with DEBIAN=<release> built, checked by lintian and installed
+# there, each in a root of that release (as root; roots kept in /var/tmp).
+HOST_DEBIAN := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
+pristine-install:
+	@scripts/setup.sh mmdebstrap
+ifeq ($(filter-out $(HOST_DEBIAN),$(DEBIAN)),)
+	$(MAKE) package
+	bash tests/e2e/pristine_install.sh $(BUILD)/picture-puzzle_*.deb $(HOST_DEBIAN)
+else
+	rm -rf $(BUILD)/$(DEBIAN)
+	OUT=$(CURDIR)/$(BUILD)/$(DEBIAN) scripts/test-in.sh $(DEBIAN) package
+	bash tests/e2e/pristine_install.sh $(BUILD)/$(DEBIAN)/picture-puzzle_*.deb $(DEBIAN)
+endif
 
+# Redraws docs/screenshot.png with the end-to-end test's machinery.
 screenshot: build
 	bash tests/e2e/run.sh $(BUILD) $(BUILD)/bin/e2e_probe docs/screenshot.png
 
@@ -95,11 +104,11 @@ screenshot: build
 
 # `make test` as a newcomer runs it on another Debian release, in a pristine
 # minbase root of it (made once with mmdebstrap and kept in /var/tmp; as
-# root): `make test-in DEBIAN=trixie`. It tests HEAD, not uncommitted changes.
-DEBIAN ?= trixie
+# root): `make test-in DEBIAN=trixie` (the default; forky is testing). It
+# tests HEAD, not uncommitted changes.
 test-in:
 	@scripts/setup.sh mmdebstrap
-	scripts/test-in.sh $(DEBIAN) test
+	scripts/test-in.sh $(or $(DEBIAN),trixie) test
 
 .PHONY: test-in
 

@@ -145,7 +145,8 @@ const std::vector<Made>& HostileKinds()
     static const std::vector<Made> made = {
         {"1x268M RLE8, end of bitmap", "hostile-tall-rle8.bmp",
          [] {
-             return MakeHostile(1, 1 << 28, 8, Bytes({0, 1}));
+             const QByteArray endOfBitmap = Bytes({0, 1});
+             return MakeHostile(1, 1 << 28, 8, endOfBitmap);
          }},
         {"4Mx64 RLE8, runs", "hostile-wide-rle8.bmp",
          [] {
@@ -168,7 +169,8 @@ const std::vector<Made>& HostileKinds()
          }},
         {"65536x4096 RLE8, cut short", "hostile-short-rle8.bmp",
          [] {
-             return MakeHostile(65536, 4096, 8, Repeated(Bytes({200, 3, 0, 0}), 100));
+             const QByteArray runs = Repeated(Bytes({200, 3, 0, 0}), 100);
+             return MakeHostile(65536, 4096, 8, runs);
          }},
     };
     return made;

@@ -7,6 +7,7 @@
 # each run starts from a fresh copy of it. Needs root.
 #
 #   test-in.sh SUITE [TARGET...]     (default target: test)
+#   OUT=DIR: the .deb files the targets built are copied there
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 suite=${1:?which Debian release (bookworm, trixie, forky, testing)?}
@@ -30,4 +31,8 @@ start=$SECONDS
 status=0
 in_root sh -c 'cd /work/main && make "$@"' make "${targets[@]}" || status=$?
 echo "Debian $suite: make ${targets[*]} exited $status after $((SECONDS - start)) s" >&2
+if [ -n "${OUT:-}" ] && [ "$status" -eq 0 ]; then
+    mkdir -p "$OUT"
+    cp "$root"/work/main/build/*.deb "$OUT/" 2>/dev/null || true
+fi
 exit $status

@@ -313,13 +313,12 @@ private slots:
                         .palette = Palette(2),
                         .pixels = Bytes({2, 1, 0, 1})};
         const QByteArray rle8 = rle.Build();
-        const QByteArray bitFields = File {
-            .width = 1,
-            .bits = 32,
-            .compression = BitFields,
-            .masks = {0xFF0000, 0xFF00, 0xFF},
-            .pixels =
-                Rows({{0, 0, 0, 0}})}.Build();
+        const File masked {.width = 1,
+                           .bits = 32,
+                           .compression = BitFields,
+                           .masks = {0xFF0000, 0xFF00, 0xFF},
+                           .pixels = Rows({{0, 0, 0, 0}})};
+        const QByteArray bitFields = masked.Build();
         const QByteArray os2 = File {.header = 64, .width = 1, .pixels = Rows({{0, 0, 0}})}.Build();
         auto row = [](const char* name, const QByteArray& file, const char* error) {
             QTest::newRow(name) << file << QString(error);

@@ -70,11 +70,11 @@ public:
         }
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
+        // After the drop has been answered: a box the game shows must not
+        // keep the source waiting for the end of its drag.
+        const auto deliver = [this, file] { Deliver(file); };
         if (type == QEvent::Drop)
-            // After the drop has been answered: a box the game shows must not
-            // keep the source waiting for the end of its drag.
-            QMetaObject::invokeMethod(
-                this, [this, file] { Deliver(file); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, deliver, Qt::QueuedConnection);
         return true;
     }
 

@@ -1,43 +1,26 @@
 #!/usr/bin/env bash
-# The package as a player's apt installs it: into a pristine Debian 12 root
-# (debootstrap, minbase), `apt-get install ./picture-puzzle_*.deb` with the
-# default settings, then checked: what the recommendations brought (the
-# Wayland plugin, Qt's translations), the program where the menu entry looks
-# for it, and the game standing for a few seconds on Qt's offscreen platform.
-# Needs root and Debian's archive; the root is made once and copied for each
-# run, so a run installs into a root nothing was installed into before.
+# The package as a player's apt installs it: into a pristine minbase root of
+# a Debian release (scripts/debian-root.sh), `apt-get install ./picture-puzzle_*.deb`
+# with the default settings, then checked: what the recommendations brought
+# (the Wayland plugin, Qt's translations), the program where the menu entry
+# looks for it, and the game standing for a few seconds on Qt's offscreen
+# platform. Needs root and Debian's archive; the root is made once and
+# copied for each run, so a run installs into a root nothing was installed
+# into before.
 #
-#   pristine_install.sh DEB [CACHE]     (CACHE: default /var/tmp/picture-puzzle-pristine)
+#   pristine_install.sh DEB [SUITE]     (SUITE: default this machine's release)
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")/../.." && pwd)
 deb=$(realpath "$1")
-cache=${2:-/var/tmp/picture-puzzle-pristine}
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || fail "debootstrap and chroot need root"
-command -v debootstrap >/dev/null || fail "debootstrap is not installed (make pristine-install installs it)"
+suite=${2:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
+# shellcheck source=scripts/debian-root.sh
+. "$here/scripts/debian-root.sh"
+fail() { echo "FAIL ($suite): $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "making a root and chroot need root"
 
-if [ ! -x "$cache/base/bin/sh" ]; then
-    rm -rf "$cache/base"
-    mkdir -p "$cache"
-    debootstrap --variant=minbase bookworm "$cache/base" http://deb.debian.org/debian >"$cache/debootstrap.log" \
-        || fail "debootstrap failed: see $cache/debootstrap.log"
-fi
-root=$(mktemp -d /var/tmp/pristine-root.XXXXXX)
-mounted=()
-cleanup() {
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" 2>/dev/null || true; done
-    rm -rf "$root"
-}
-trap cleanup EXIT
-cp -a "$cache/base/." "$root/"
-for d in proc sys dev dev/pts; do
-    mount --bind "/$d" "$root/$d"
-    mounted+=("$root/$d")
-done
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+root_fresh "$suite"
 cp "$deb" "$root/tmp/"
-# The PATH a Debian login gives, games included.
-in_root() { chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games HOME=/root "$@"; }
 
 in_root apt-get update -q >/dev/null || fail "apt-get update failed in the root"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/tmp/$(basename "$deb")" >"$root/install.log" 2>&1 \
@@ -57,4 +40,4 @@ program=$(in_root sh -c "command -v ${exec_line%% *}") || fail "the menu entry's
 status=0
 in_root env XDG_RUNTIME_DIR=/tmp QT_QPA_PLATFORM=offscreen timeout 5 "$program" >"$root/game.log" 2>&1 || status=$?
 [ "$status" -eq 124 ] || { cat "$root/game.log" >&2; fail "the installed game ended with $status before 5 s"; }
-echo "pristine install: $(basename "$deb") installed with qt6-wayland and qt6-translations-l10n; $program ran 5 s"
+echo "pristine install on Debian $suite ($(cat "$root/etc/debian_version")): $(basename "$deb") installed with qt6-wayland and qt6-translations-l10n; $program ran 5 s"

@@ -78,8 +78,8 @@ void orchard(Image& im) {
         for (size_t k = 0; k < pts.size(); ++k) blade.push_back({pts[k], mixd(2.6, 0.6, double(k) / (pts.size() - 1))});
         Rgb col = hsv(rng.range(0.2, 0.3), rng.range(0.4, 0.6), rng.range(0.45, 0.75));
         StrokeField f = strokeField(im, blade);
-        paintStroke(
-            im, f, [&](V2, double t, double) { return col * (0.8 + 0.3 * t); }, rng.range(0.35, 0.6));
+        auto shade = [&](V2, double t, double) { return col * (0.8 + 0.3 * t); };
+        paintStroke(im, f, shade, rng.range(0.35, 0.6));
     }
     // Daisies and buttercups in the grass.
     for (int i = 0; i < 30; ++i) {
