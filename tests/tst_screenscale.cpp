@@ -69,11 +69,17 @@ class TestScreenScale : public GameFixture {
     QByteArray pictureBytes;
 
     // Moves the window onto the screen at x (the first at 0, the second at
-    // 1000) and waits for its new ratio.
+    // 1000) and waits for its new ratio and its own size there: from Qt 6.8
+    // the window first keeps its device pixels, and gets its size back only
+    // after it has asked for it.
     bool MoveTo(int x, qreal ratio)
     {
-        form->Widget()->move(x + 20, 20);
-        return QTest::qWaitFor([&] { return form->Widget()->devicePixelRatioF() == ratio; });
+        QWidget* w = form->Widget();
+        w->move(x + 20, 20);
+        return QTest::qWaitFor([&] {
+            return w->devicePixelRatioF() == ratio && w->size() == w->minimumSize()
+                && w->windowHandle()->size() == w->minimumSize();
+        });
     }
     // A second screen at x = 1000, 2000 x 2000, of dpi (96 at a scale of 1).
     void AddScreen(int dpi)

@@ -201,7 +201,13 @@ private slots:
         SetFreeMove(true);
         TForm1& f = F();
         QWidget* w = f.Widget();
-        QApplication::setActiveWindow(w); // the offscreen platform forgets it across a hide
+        // The offscreen platform forgets the active window across a hide, and
+        // activateWindow() does not bring it back there; the call Qt 6.5
+        // deprecates does.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(w);
+        QT_WARNING_POP
         QCOMPARE(QApplication::activeWindow(), w);
         const GameSnapshot before = GameSnapshot::Of(f);
         QTest::mousePress(window, Qt::LeftButton, {}, CellCentre(f, 0));
