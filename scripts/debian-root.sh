@@ -50,6 +50,7 @@ root_base() {
 _root_mounts=()
 _root_cleanup() {
     local i
+    _root_keep_archives
     for ((i = ${#_root_mounts[@]} - 1; i >= 0; i--)); do
         umount "${_root_mounts[i]}" 2>/dev/null || umount -l "${_root_mounts[i]}" 2>/dev/null || true
     done
@@ -83,11 +84,18 @@ root_fresh() {
         root_bind "$d" "$d"
     done
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-    # The packages apt fetched on an earlier run, kept beside the root so a
-    # run does not fetch them again; the root itself starts pristine.
-    mkdir -p "$ROOTS/$suite-apt-archives/partial"
-    root_bind "$ROOTS/$suite-apt-archives" /var/cache/apt/archives
-    rm -f "$root/etc/apt/apt.conf.d/docker-clean"
+    # The packages apt fetched on earlier runs, kept beside the root so a run
+    # does not fetch them again (linked in, so that roots in use at once do
+    # not wait for each other's apt); the root itself starts pristine.
+    _root_archives=$ROOTS/$suite-apt-archives
+    mkdir -p "$_root_archives" "$root/var/cache/apt/archives/partial"
+    find "$_root_archives" -maxdepth 1 -name '*.deb' -exec cp -l -t "$root/var/cache/apt/archives/" {} + 2>/dev/null || true
+}
+
+# What apt fetched in this root, kept for the next run.
+_root_keep_archives() {
+    [ -n "${_root_archives:-}" ] && [ -d "$root/var/cache/apt/archives" ] || return 0
+    find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -l -t "$_root_archives/" {} + 2>/dev/null || true
 }
 
 # A login's PATH (games included) and nothing else of ours.
