@@ -448,19 +448,20 @@ wl_window() {
         | ((.window_rect.width - 776) / 2 | floor) as $side
         | "\(.app_id)\t\(.rect.x + .window_rect.x + $side),\(.rect.y + .window_rect.y + .window_rect.height - 591 - $side)\t\(.window_rect.width)x\(.window_rect.height)"'
 }
-win=''
+# The client area is whole only once the window is larger, by Qt's title bar
+# and borders: a window of 776 x 591 draws them inside those pixels. It is
+# that size at first, while sway still draws the frame.
+win='' size=''
 for _ in $(seq 300); do
     win=$(wl_window)
-    [ -n "$win" ] && break
+    IFS=$'\t' read -r app_id origin size <<<"$win"
+    IFS=x read -r w h <<<"${size:-0x0}"
+    [ "$w" -gt 776 ] && [ "$h" -gt 591 ] && break
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
 done
 [ -n "$win" ] || fail "no window of the game on Wayland"
-IFS=$'\t' read -r app_id origin size <<<"$win"
 [ "$app_id" = "$(basename "$entry" .desktop)" ] || fail "app_id is $app_id; the desktop entry is $(basename "$entry")"
-# The client area is whole only if the window is larger, by Qt's title bar
-# and borders: a window of 776 x 591 draws them inside those pixels.
-IFS=x read -r w h <<<"$size"
 [ "$w" -gt 776 ] && [ "$h" -gt 591 ] || fail "on Wayland the window is $size with Qt's title bar and borders: no room for the 776x591 client area"
 
 # The window's place is read anew each time: sway places a window once it is
