@@ -17,6 +17,7 @@ packages=(
     x11-xserver-utils           # the end-to-end test cuts one X screen into two monitors (xrandr)
     imagemagick                 # the end-to-end test's screenshots (import)
     qt6-wayland sway grim jq    # the end-to-end test on Wayland: Qt's plugin, a headless compositor, its screenshots, its window tree
+    weston                      # the end-to-end test on Wayland as GNOME shows it: a headless compositor that offers no server-side decoration
     libwayland-dev              # the end-to-end test's probe clicks on Wayland through a pointer of its own
     libxcb1-dev                 # the end-to-end test's probe asks the window to close, as a window manager would
     desktop-file-utils          # desktop-file-validate checks the installed desktop entry

@@ -102,6 +102,8 @@ protected:
             QTimer::singleShot(0, this, std::exchange(afterFirstFrame, nullptr));
         if (type == QEvent::ScreenChangeInternal)
             KeepSizeOnNewScreen();
+        if (type == QEvent::Resize)
+            KeepFixedSizeOnWayland();
         // Qt 6.4 tells widgets of a new screen only; later versions also of
         // a new ratio on the same screen.
         if (type == QEvent::ScreenChangeInternal
@@ -126,6 +128,22 @@ private:
         if (!window || !isVisible() || minimumSize() != maximumSize())
             return;
         window->resize(minimumSize());
+    }
+
+    // Qt's Wayland plugin from 6.7 takes whatever size a compositor
+    // configures, size hints or not. sway, turning to client-side
+    // decoration after the window is shown, configures the size the window
+    // had without Qt's title bar, which then takes its room from the client
+    // area. A window of fixed size asks for its own size again.
+    void KeepFixedSizeOnWayland()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+        QWindow* window = windowHandle();
+        if (!window || !isVisible() || !CompositorPlacesWindows() || minimumSize() != maximumSize()
+            || size() == minimumSize())
+            return;
+        window->resize(minimumSize());
+#endif
     }
 
     void CheckRatio()

@@ -6,6 +6,13 @@
 //                            the window's background and nothing else; the
 //                            shot is of the client area at a whole display
 //                            scale (1 unless given), in device pixels
+//   probe window <desktop.png> <client.png>
+//                            finds the one window on a desktop of one colour
+//                            (the top-left pixel's), prints its place and size
+//                            as "x y width height", and writes what would be
+//                            its client area to client.png: the bottom 776 x
+//                            591 inside borders as wide as the bottom one, as
+//                            Qt draws its own title bar and borders round it
 //   probe close <window-id>  sends WM_DELETE_WINDOW to the window
 //   probe fullscreen <window-id>
 //                            asks the window manager to make the window full
@@ -16,6 +23,7 @@
 //                            its own (a headless compositor has none)
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <linux/input-event-codes.h>
@@ -101,6 +109,39 @@ int Blank(const char* file, const char* scaleArg)
         }
     }
     std::printf("%d\n", blank.front());
+    return 0;
+}
+
+int Window(const char* desktopFile, const char* clientFile)
+{
+    const QImage desktop =
+        QImage(QString::fromLocal8Bit(desktopFile)).convertToFormat(QImage::Format_RGB32);
+    if (desktop.isNull()) {
+        std::fprintf(stderr, "probe: cannot read %s\n", desktopFile);
+        return 2;
+    }
+    const QRgb background = desktop.pixel(0, 0);
+    QRect window;
+    for (int y = 0; y < desktop.height(); ++y)
+        for (int x = 0; x < desktop.width(); ++x)
+            if (desktop.pixel(x, y) != background)
+                window |= QRect(x, y, 1, 1);
+    if (window.isEmpty()) {
+        std::fprintf(stderr, "probe: the desktop shows no window\n");
+        return 1;
+    }
+    std::printf("%d %d %d %d\n", window.x(), window.y(), window.width(), window.height());
+    const int side = (window.width() - kWidth) / 2;
+    const QRect client(window.x() + side, window.bottom() + 1 - side - kHeight, kWidth, kHeight);
+    if (side < 0 || !window.contains(client)) {
+        std::fprintf(stderr, "probe: the window is smaller than a %d x %d client area\n", kWidth,
+                     kHeight);
+        return 1;
+    }
+    if (!desktop.copy(client).save(QString::fromLocal8Bit(clientFile))) {
+        std::fprintf(stderr, "probe: cannot write %s\n", clientFile);
+        return 2;
+    }
     return 0;
 }
 
@@ -256,6 +297,8 @@ int main(int argc, char** argv)
 {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "blank") == 0)
         return Blank(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (argc == 4 && std::strcmp(argv[1], "window") == 0)
+        return Window(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return Close(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "fullscreen") == 0)
@@ -263,7 +306,8 @@ int main(int argc, char** argv)
     if (argc == 6 && std::strcmp(argv[1], "wlclick") == 0)
         return WaylandClick(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr,
-                 "usage: probe blank <shot.png> [scale] | probe close <window-id>"
+                 "usage: probe blank <shot.png> [scale] | probe window <desktop.png> <client.png>"
+                 " | probe close <window-id>"
                  " | probe fullscreen <window-id> | probe wlclick <x> <y> <width> <height>\n");
     return 2;
 }

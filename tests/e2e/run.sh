@@ -12,13 +12,16 @@
 # 200 %, moved from the first to the second, its size there, the board and
 # its preview drawn anew at that scale, a slide by mouse, its size back on
 # the first, and a clean close. Then the same game on native Wayland, under
-# a headless sway: its size, its app_id, the board, a slide by mouse, a clean
-# close.
+# a headless sway that turns the window to client-side decoration once it is
+# shown: its client area whole inside Qt's title bar and borders, its app_id,
+# the board, a slide by mouse, a clean close; and under a headless weston,
+# which, as GNOME, offers no server-side decoration at all: the window as it
+# first shows, Qt's title bar above the whole client area, and the board.
 #
 #   run.sh <build-dir> <probe> [screenshot.png]
 #
-# Exit 77 (skipped) only when Xvfb, or sway after all else passed, cannot
-# start at all.
+# Exit 77 (skipped) only when Xvfb, or sway or weston after all else passed,
+# cannot start at all.
 set -uo pipefail
 
 build=$1 probe=$2 keep_shot=${3:-}
@@ -29,12 +32,13 @@ first_picture=$(grep -v '^#' "$(dirname "$0")/../../assets/pictures.txt" | head 
 
 tmp=$(mktemp -d)
 wl=''
-xvfb_pids=() game_pid='' sway_pid=''
+xvfb_pids=() game_pid='' sway_pid='' weston_pid=''
 wm_pids=()
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     for pid in "${wm_pids[@]}"; do kill "$pid" 2>/dev/null; done
     [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
+    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
     for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$tmp"
@@ -45,7 +49,7 @@ trap 'exit 1' INT TERM HUP
 
 fail() {
     echo "FAIL: $*" >&2
-    for log in xvfb wm game sway; do
+    for log in xvfb wm game sway weston; do
         [ -s "$tmp/$log.log" ] && { echo "--- $log.log" >&2; cat "$tmp/$log.log" >&2; }
     done
     exit 1
@@ -411,7 +415,8 @@ mv "$tmp/first.bmp" "$tmp/prefix/lib/picture-puzzle/$first_picture"
 wl=$(mktemp -d)
 chmod 755 "$wl"
 mkdir -m 700 "$wl/run"
-# Windows draw their own title bars, as under GNOME: Qt's, on Wayland.
+# sway decorates a new window itself, then, told so here, turns it to the
+# client's own title bar and borders: Qt's, on Wayland.
 printf '%s\n' 'output HEADLESS-1 resolution 1280x1024' 'xwayland disable' \
     'for_window [app_id=".*"] border csd' >"$wl/sway.conf"
 as_user=()
@@ -442,25 +447,30 @@ export SWAYSOCK=$ipc WAYLAND_DISPLAY=$socket
 (cd "$tmp/elsewhere" && XDG_SESSION_TYPE=wayland exec "$launcher") >"$tmp/game.log" 2>&1 &
 game_pid=$!
 
-# The game's window: "app_id<TAB>x,y<TAB>width x height" of its client area.
-# Qt's title bar and borders lie round it, the bottom border as wide as a side.
+# The game's window: "app_id<TAB>x,y<TAB>width x height", the place of its
+# 776 x 591 client area and the size of the whole window, Qt's title bar and
+# borders round the client area, the bottom border as wide as a side.
 wl_window() {
     swaymsg -t get_tree -r 2>/dev/null | jq -r --argjson pid "$game_pid" '.. | objects
         | select(.pid? == $pid and .app_id? != null)
-        | ((.window_rect.width - .geometry.width) / 2) as $side
-        | "\(.app_id)\t\(.rect.x + .window_rect.x + $side),\(.rect.y + .window_rect.y + .window_rect.height - .geometry.height - $side)\t\(.geometry.width)x\(.geometry.height)"'
+        | ((.window_rect.width - 776) / 2 | floor) as $side
+        | "\(.app_id)\t\(.rect.x + .window_rect.x + $side),\(.rect.y + .window_rect.y + .window_rect.height - 591 - $side)\t\(.window_rect.width)x\(.window_rect.height)"'
 }
-win=''
+# The client area is whole only once the window is larger, by Qt's title bar
+# and borders: a window of 776 x 591 draws them inside those pixels. It is
+# that size at first, while sway still draws the frame.
+win='' size=''
 for _ in $(seq 300); do
     win=$(wl_window)
-    [ -n "$win" ] && break
+    IFS=$'\t' read -r app_id origin size <<<"$win"
+    IFS=x read -r w h <<<"${size:-0x0}"
+    [ "$w" -gt 776 ] && [ "$h" -gt 591 ] && break
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
 done
 [ -n "$win" ] || fail "no window of the game on Wayland"
-IFS=$'\t' read -r app_id origin size <<<"$win"
 [ "$app_id" = "$(basename "$entry" .desktop)" ] || fail "app_id is $app_id; the desktop entry is $(basename "$entry")"
-[ "$size" = 776x591 ] || fail "on Wayland the client area is $size, not 776x591"
+[ "$w" -gt 776 ] && [ "$h" -gt 591 ] || fail "on Wayland the window is $size with Qt's title bar and borders: no room for the 776x591 client area"
 
 # The window's place is read anew each time: sway places a window once it is
 # mapped.
@@ -495,4 +505,60 @@ done
 swaymsg "[pid=$game_pid] kill" >/dev/null || fail "sway cannot ask the window to close"
 expect_clean_exit "closing the window on Wayland"
 [ -s "$tmp/game.log" ] && fail "on Wayland the game wrote to its output: $(cat "$tmp/game.log")"
+kill "$sway_pid" 2>/dev/null
+wait "$sway_pid" 2>/dev/null
+sway_pid=''
+
+# --- on Wayland as GNOME shows it, under a headless weston --------------------
+# Neither offers server-side decoration: Qt draws its title bar and borders
+# round the client area from the first frame on. weston's desktop is one
+# colour, so the window is what differs from it; its debug interface lets
+# weston-screenshooter take the screen. No on-screen keyboard: it would show
+# beside the window.
+mkdir -m 700 "$wl/wrun"
+[ "$(id -u)" -eq 0 ] && chown nobody "$wl/wrun"
+printf '%s\n' '[core]' 'idle-time=0' '[shell]' 'panel-position=none' 'background-color=0xff204060' \
+    '[input-method]' 'path=' >"$wl/weston.ini"
+# weston 10 (Debian 12) names its software renderer one way, later ones another.
+renderer=--renderer=pixman
+weston --help 2>&1 | grep -q -- '--renderer' || renderer=--use-pixman
+"${as_user[@]}" env -i PATH="$PATH" HOME="$wl" XDG_RUNTIME_DIR="$wl/wrun" \
+    weston --config="$wl/weston.ini" --backend=headless-backend.so "$renderer" \
+    --width=1280 --height=1024 --debug --socket=wayland-weston >"$tmp/weston.log" 2>&1 &
+weston_pid=$!
+for _ in $(seq 100); do
+    [ -S "$wl/wrun/wayland-weston" ] && break
+    kill -0 "$weston_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if ! [ -S "$wl/wrun/wayland-weston" ]; then
+    echo "SKIP: the X11 and sway parts passed, but weston did not start:" >&2
+    cat "$tmp/weston.log" >&2
+    exit 77
+fi
+export WAYLAND_DISPLAY=$wl/wrun/wayland-weston
+unset SWAYSOCK
+(cd "$tmp/elsewhere" && XDG_SESSION_TYPE=wayland exec "$launcher") >"$tmp/game.log" 2>&1 &
+game_pid=$!
+mkdir "$tmp/weston-shots"
+seen='' bounds=''
+for _ in $(seq 50); do
+    rm -f "$tmp"/weston-shots/*.png
+    (cd "$tmp/weston-shots" && weston-screenshooter) >/dev/null 2>&1
+    shot=$(find "$tmp/weston-shots" -name '*.png' | head -n 1)
+    [ -n "$shot" ] && bounds=$("$probe" window "$shot" "$tmp/wclient.png" 2>"$tmp/probe.log") &&
+        seen=$("$probe" blank "$tmp/wclient.png" 2>>"$tmp/probe.log") && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.2
+done
+if [ -z "$seen" ]; then
+    cat "$tmp/probe.log" >&2
+    fail "under weston the screen does not show the game's window, its whole client area with a board of one blank cell inside Qt's title bar and borders (window: ${bounds:-none})"
+fi
+read -r _ _ w h <<<"$bounds"
+[ "$w" -gt 776 ] && [ "$h" -gt 591 ] || fail "under weston the window is ${w}x$h with Qt's title bar and borders: no room for the 776x591 client area"
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null
+game_pid=''
+[ -s "$tmp/game.log" ] && fail "under weston the game wrote to its output: $(cat "$tmp/game.log")"
 echo "PASS"
