@@ -131,19 +131,18 @@ private:
     }
 
     // Qt's Wayland plugin from 6.7 takes whatever size a compositor
-    // configures, size hints or not. sway, turning to client-side
-    // decoration after the window is shown, configures the size the window
-    // had without Qt's title bar, which then takes its room from the client
-    // area. A window of fixed size asks for its own size again.
+    // configures, size hints or not (6.4 clamps it). sway, turning to
+    // client-side decoration after the window is shown, configures the size
+    // the window had without Qt's title bar, which then takes its room from
+    // the client area. A window of fixed size asks for its own size again.
+    // Asked at run time: a build against 6.4 runs on later Qt too.
     void KeepFixedSizeOnWayland()
     {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
         QWindow* window = windowHandle();
         if (!window || !isVisible() || !CompositorPlacesWindows() || minimumSize() != maximumSize()
             || size() == minimumSize())
             return;
         window->resize(minimumSize());
-#endif
     }
 
     void CheckRatio()
