@@ -11,6 +11,9 @@
 // nearest: where Qt puts a control of the window.
 QRect OnDevice(const QRect& logical, qreal ratio);
 
+// The device width of a tile's frame at a scale; 0 for a scale not known.
+int TileFrameAt(qreal ratio);
+
 // A picture with detail in every pixel: neighbouring rows and columns differ
 // by half the range in one channel each, so any resampling shows.
 QImage FineDetail(int width, int height);
