@@ -77,7 +77,7 @@ enum class SpecialFile { Fifo, Socket, CharDevice };
 // Makes one at path; false where the system refuses.
 bool MakeSpecialFile(const QString& path, SpecialFile kind);
 
-// A folder that stands in for the program's own: the three built-in pictures
+// A folder that stands in for the program's own: the built-in pictures
 // copied into it, and the application told that it runs from there.
 class GameFolder {
 public:
