@@ -17,7 +17,7 @@ QRect OnDevice(const QRect& r, qreal ratio)
 
 int TileFrameAt(qreal ratio)
 {
-    // The widths the README promises, rather than the toolkit's rule again.
+    // The widths docs/PLATFORMS.md promises, rather than the toolkit's rule again.
     const std::map<qreal, int> frameOfScale {{1.0, 1}, {1.25, 1}, {1.5, 2}, {1.75, 2}, {2.0, 2}};
     const auto known = frameOfScale.find(ratio);
     return known == frameOfScale.end() ? 0 : known->second;
