@@ -57,7 +57,6 @@ QString BoardFault(TForm1& f, const QImage& square)
     const int frame = TileFrameAt(ratio);
     if (frame == 0)
         return QStringLiteral("no frame width known for the scale %1").arg(ratio);
-    const QRgb silver = qRgb(0xC0, 0xC0, 0xC0);
     for (int cell = 0; cell < n * n; ++cell) {
         const TControl* tile = I::Tile(f, cell);
         const int home = I::Tiles(f).Get(cell).toInt() - 1;
@@ -77,7 +76,7 @@ QString BoardFault(TForm1& f, const QImage& square)
                 const bool onFrame = x < place.left() + frame || x > place.right() - frame
                     || y < place.top() + frame || y > place.bottom() - frame;
                 const QPoint in = corner + QPoint(x, y) - place.topLeft();
-                const QRgb want = onFrame ? silver : square.pixel(in);
+                const QRgb want = onFrame ? TileFrameRgb : square.pixel(in);
                 if ((shot.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF))
                     return Where(onFrame ? "tile frame" : "tile picture", QPoint(x, y),
                                  shot.pixel(x, y), want);
