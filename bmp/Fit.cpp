@@ -76,7 +76,6 @@ FitSink::Axis::Axis(int source, int target)
         const long long begin = (from + target - 1) / target, end = to / target;
         spans_[std::size_t(o)] = {int(begin), int(end), std::uint32_t(begin * target - from),
                                   std::uint32_t(to - end * target)};
-        widest_ = std::max(widest_, int(end - begin));
     }
 }
 
@@ -321,9 +320,6 @@ void FitSink::Release()
             return std::pair {std::uint64_t(held[3 * i + 2]) << 32 | held[3 * i],
                               std::uint64_t(held[3 * i + 1])};
         });
-    } else if (!across_.Grows()
-               && std::uint64_t(across_.WidestSpan()) * std::uint64_t(heldRows_) * 255 <= 0xFFFF) {
-        SumHeldAcross();
     } else {
         SumAcrossBy([held](std::size_t i) {
             std::uint64_t v; // b | g << 16 | r << 32 | a << 48, whatever the byte order
@@ -627,41 +623,6 @@ void FitSink::SumAcrossBy(Pixel pixel)
             const auto [pixelRb, pixelGa] = pixel(std::size_t(span.end));
             rb += span.right * pixelRb;
             ga += span.right * pixelGa;
-        }
-        rb_[std::size_t(o)] = rb;
-        ga_[std::size_t(o)] = ga;
-    }
-}
-
-void FitSink::SumHeldAcross()
-{
-    // A span's whole pixels are added in their 16-bit lanes, which the
-    // caller has checked cannot carry, and split into two words once: the
-    // same sums as SumAcrossBy's, for one add a pixel (bench rows NewGame/N3/
-    // 4096x4096 8-bit/scaled and the start-up's preview, at scale 2).
-    const std::uint16_t* held = held_.data();
-    auto at = [held](std::size_t i) {
-        std::uint64_t v; // b | g << 16 | r << 32 | a << 48, whatever the byte order
-        std::memcpy(&v, held + 4 * i, sizeof v);
-        return v;
-    };
-    constexpr std::uint64_t lanes = 0x0000FFFF0000FFFFull;
-    const std::uint64_t target = across_.Target();
-    for (int o = 0; o < width_; ++o) {
-        const Axis::Span& span = across_.SpanOf(o);
-        std::uint64_t whole = 0;
-        for (std::size_t i = std::size_t(span.begin); i < std::size_t(span.end); ++i)
-            whole += at(i);
-        std::uint64_t rb = (whole & lanes) * target, ga = (whole >> 16 & lanes) * target;
-        if (span.left) {
-            const std::uint64_t v = at(std::size_t(span.begin) - 1);
-            rb += span.left * (v & lanes);
-            ga += span.left * (v >> 16 & lanes);
-        }
-        if (span.right) {
-            const std::uint64_t v = at(std::size_t(span.end));
-            rb += span.right * (v & lanes);
-            ga += span.right * (v >> 16 & lanes);
         }
         rb_[std::size_t(o)] = rb;
         ga_[std::size_t(o)] = ga;

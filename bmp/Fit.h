@@ -33,9 +33,10 @@ public:
     void PutAll(const std::uint32_t* pixels, std::ptrdiff_t stride);
     // The three short cuts below each kept a bench row within its target
     // (without them: about 180 x, 5 x and 12 x their floors). An opaque
-    // picture that Shrink takes goes there instead; the bytes and indices
-    // serve the sizes it leaves (a 4000 x 3000 photograph's 375 rows to an
-    // output row overflow its lanes).
+    // picture that Shrink takes gets its bytes and indices through them;
+    // summed here, they serve only the sizes it leaves (a 4000 x 3000
+    // photograph's 375 rows to an output row overflow its lanes), which no
+    // bench row times.
     // Runs summed as runs: NewGame/N3/4096x4096 RLE8/scaled (runs), and
     // growing across too, where an RLE row then costs its runs, not its
     // width: NewGame/N9/500x512K RLE4, runs and deltas/scaled. A Shrink has
@@ -83,8 +84,6 @@ public:
             std::uint32_t left, right;
         };
         const Span& SpanOf(int o) const { return spans_[std::size_t(o)]; }
-        // Shrinking: the most whole source pixels in one output pixel.
-        int WidestSpan() const { return widest_; }
         // Growing: output o is (Total() - Fraction(o)) x Near(o) +
         // Fraction(o) x Far(o).
         int Near(int o) const { return near_[std::size_t(o)]; }
@@ -98,7 +97,6 @@ public:
         std::vector<int> near_;
         std::vector<std::uint32_t> fraction_;
         std::vector<Span> spans_;
-        int widest_ = 0;
     };
 
 private:
@@ -111,8 +109,6 @@ private:
     void SumAcrossBy(Pixel pixel);
     // One source row summed across.
     void SumAcross(const std::uint32_t* row);
-    // The rows held as four 16-bit lanes a pixel, summed across.
-    void SumHeldAcross();
     // Adds this row's sums across into the output rows they meet.
     void SumDown(int y);
     // Adds weight x the sums across of `rows` source rows into output row
