@@ -77,7 +77,7 @@ enum class SpecialFile { Fifo, Socket, CharDevice };
 // Makes one at path; false where the system refuses.
 bool MakeSpecialFile(const QString& path, SpecialFile kind);
 
-// The tile frame's colour, as the game draws it (CutTile's clSilver).
+// The tile frame's colour, as CutTile draws it.
 constexpr QRgb TileFrameRgb = 0xFFC0C0C0u;
 
 // A folder that stands in for the program's own: the built-in pictures
