@@ -50,10 +50,12 @@ __attribute__((target("ssse3"))) int Expand24(const std::uint8_t* src, std::uint
     return x;
 }
 
+std::atomic<bool> shuffleWanted {true};
+
 bool HasSsse3()
 {
     static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
+    return has && shuffleWanted.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -836,6 +838,15 @@ Result Decode(const std::uint8_t* data, std::size_t size)
     else
         result.image = Image();
     return result;
+}
+
+void UseByteShuffle(bool on)
+{
+#ifdef BMP_SSSE3
+    shuffleWanted.store(on, std::memory_order_relaxed);
+#else
+    (void)on;
+#endif
 }
 
 } // namespace bmp

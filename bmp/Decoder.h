@@ -146,4 +146,9 @@ struct Result {
 // more than MaxPixels.
 Result Decode(const std::uint8_t* data, std::size_t size);
 
+// Whether 24-bit rows may be widened by the processor's byte shuffle, where
+// it has one (the default). Off, the plain loop does them, as on a processor
+// without it: so tests reach both.
+void UseByteShuffle(bool on);
+
 } // namespace bmp

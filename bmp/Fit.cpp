@@ -17,6 +17,9 @@ std::uint32_t Premultiply(std::uint32_t p)
     return a << 24 | scale(p >> 16 & 0xFF) << 16 | scale(p >> 8 & 0xFF) << 8 | scale(p & 0xFF);
 }
 
+// Two channels a word, in 32-bit lanes: every sum of the general path is
+// one add for two (bench row NewGame/N3/4096x4096 RLE8/scaled, whose runs
+// are summed so, within 12 x its runs floor).
 std::uint64_t RedBlue(std::uint32_t p) { return std::uint64_t(p >> 16 & 0xFF) << 32 | (p & 0xFF); }
 
 std::uint64_t AlphaGreen(std::uint32_t p) { return std::uint64_t(p >> 24) << 32 | (p >> 8 & 0xFF); }
@@ -34,27 +37,17 @@ std::uint64_t HighWord(std::uint64_t a, std::uint64_t b)
 #endif
 }
 
-// acc[i] = bytes[i], or acc[i] += bytes[i]. Written with vectors, 8 bytes
-// a step, so that every optimising build, whatever its flags, widens a whole
-// register at a time.
+// acc[i] = bytes[i], or acc[i] += bytes[i]: the rows held down. Plain: no
+// bench row comes here (Shrink takes the opaque pictures they time); of the
+// built-in pictures only the pears do, at scale 1 (1026 rows into 512 are
+// more than Shrink's lanes hold).
 void Widen(std::uint16_t* acc, const std::uint8_t* bytes, std::size_t n, bool first)
 {
-    using Bytes = std::uint8_t __attribute__((vector_size(8)));
-    using Wide = std::uint16_t __attribute__((vector_size(16)));
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Bytes b;
-        std::memcpy(&b, bytes + i, sizeof b);
-        Wide w = __builtin_convertvector(b, Wide);
-        if (!first) {
-            Wide a;
-            std::memcpy(&a, acc + i, sizeof a);
-            w += a;
-        }
-        std::memcpy(acc + i, &w, sizeof w);
-    }
-    for (; i < n; ++i)
-        acc[i] = std::uint16_t(first ? bytes[i] : acc[i] + bytes[i]);
+    if (first)
+        std::copy_n(bytes, n, acc);
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] = std::uint16_t(acc[i] + bytes[i]);
 }
 
 } // namespace
@@ -83,7 +76,6 @@ FitSink::Axis::Axis(int source, int target)
         const long long begin = (from + target - 1) / target, end = to / target;
         spans_[std::size_t(o)] = {int(begin), int(end), std::uint32_t(begin * target - from),
                                   std::uint32_t(to - end * target)};
-        widest_ = std::max(widest_, int(end - begin));
     }
 }
 
@@ -328,9 +320,6 @@ void FitSink::Release()
             return std::pair {std::uint64_t(held[3 * i + 2]) << 32 | held[3 * i],
                               std::uint64_t(held[3 * i + 1])};
         });
-    } else if (!across_.Grows()
-               && std::uint64_t(across_.WidestSpan()) * std::uint64_t(heldRows_) * 255 <= 0xFFFF) {
-        SumHeldAcross();
     } else {
         SumAcrossBy([held](std::size_t i) {
             std::uint64_t v; // b | g << 16 | r << 32 | a << 48, whatever the byte order
@@ -640,41 +629,6 @@ void FitSink::SumAcrossBy(Pixel pixel)
     }
 }
 
-void FitSink::SumHeldAcross()
-{
-    // A span's whole pixels are added in their 16-bit lanes, which the
-    // caller has checked cannot carry, and split into two words once: the
-    // same sums as SumAcrossBy's, for one add a pixel (bench rows NewGame/N3/
-    // 4096x4096 8-bit/scaled and the start-up's preview, at scale 2).
-    const std::uint16_t* held = held_.data();
-    auto at = [held](std::size_t i) {
-        std::uint64_t v; // b | g << 16 | r << 32 | a << 48, whatever the byte order
-        std::memcpy(&v, held + 4 * i, sizeof v);
-        return v;
-    };
-    constexpr std::uint64_t lanes = 0x0000FFFF0000FFFFull;
-    const std::uint64_t target = across_.Target();
-    for (int o = 0; o < width_; ++o) {
-        const Axis::Span& span = across_.SpanOf(o);
-        std::uint64_t whole = 0;
-        for (std::size_t i = std::size_t(span.begin); i < std::size_t(span.end); ++i)
-            whole += at(i);
-        std::uint64_t rb = (whole & lanes) * target, ga = (whole >> 16 & lanes) * target;
-        if (span.left) {
-            const std::uint64_t v = at(std::size_t(span.begin) - 1);
-            rb += span.left * (v & lanes);
-            ga += span.left * (v >> 16 & lanes);
-        }
-        if (span.right) {
-            const std::uint64_t v = at(std::size_t(span.end));
-            rb += span.right * (v & lanes);
-            ga += span.right * (v >> 16 & lanes);
-        }
-        rb_[std::size_t(o)] = rb;
-        ga_[std::size_t(o)] = ga;
-    }
-}
-
 int FitSink::Slot(int bin)
 {
     for (int k = 0; k < 2; ++k)
@@ -692,11 +646,13 @@ int FitSink::Slot(int bin)
 
 void FitSink::Emit(int o, const std::uint64_t* sums)
 {
-    // Rounded division by the one total every pixel shares, as a multiply:
-    // with the reciprocal floor(2^64 / total) + 1 (just above 2^64 / total),
-    // the product's high word is the quotient, or one more where sum x total
-    // reaches 2^64, which no picture this small makes; the test mends that.
-    // (A total of 1 is a picture of one pixel kept as it is, never emitted.)
+    // Rounded division by the one total every pixel shares, as a multiply
+    // (bench row NewGame/N3/4096x4096 RLE8/scaled at scale 2: 11 x its runs
+    // floor, 23 x with a plain division): with the reciprocal
+    // floor(2^64 / total) + 1 (just above 2^64 / total), the product's high
+    // word is the quotient, or one more where sum x total reaches 2^64,
+    // which no picture this small makes; the test mends that. (A total of 1
+    // is a picture of one pixel kept as it is, never emitted.)
     ++work_;
     const std::uint64_t total = total_, reciprocal = reciprocal_;
     auto divide = [total, reciprocal](std::uint64_t sum) {

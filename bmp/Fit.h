@@ -33,9 +33,10 @@ public:
     void PutAll(const std::uint32_t* pixels, std::ptrdiff_t stride);
     // The three short cuts below each kept a bench row within its target
     // (without them: about 180 x, 5 x and 12 x their floors). An opaque
-    // picture that Shrink takes goes there instead; the bytes and indices
-    // serve the sizes it leaves (a 4000 x 3000 photograph's 375 rows to an
-    // output row overflow its lanes).
+    // picture that Shrink takes gets its bytes and indices through them;
+    // summed here, they serve only the sizes it leaves (a 4000 x 3000
+    // photograph's 375 rows to an output row overflow its lanes), which no
+    // bench row times.
     // Runs summed as runs: NewGame/N3/4096x4096 RLE8/scaled (runs), and
     // growing across too, where an RLE row then costs its runs, not its
     // width: NewGame/N9/500x512K RLE4, runs and deltas/scaled. A Shrink has
@@ -83,8 +84,6 @@ public:
             std::uint32_t left, right;
         };
         const Span& SpanOf(int o) const { return spans_[std::size_t(o)]; }
-        // Shrinking: the most whole source pixels in one output pixel.
-        int WidestSpan() const { return widest_; }
         // Growing: output o is (Total() - Fraction(o)) x Near(o) +
         // Fraction(o) x Far(o).
         int Near(int o) const { return near_[std::size_t(o)]; }
@@ -98,7 +97,6 @@ public:
         std::vector<int> near_;
         std::vector<std::uint32_t> fraction_;
         std::vector<Span> spans_;
-        int widest_ = 0;
     };
 
 private:
@@ -111,8 +109,6 @@ private:
     void SumAcrossBy(Pixel pixel);
     // One source row summed across.
     void SumAcross(const std::uint32_t* row);
-    // The rows held as four 16-bit lanes a pixel, summed across.
-    void SumHeldAcross();
     // Adds this row's sums across into the output rows they meet.
     void SumDown(int y);
     // Adds weight x the sums across of `rows` source rows into output row
@@ -138,15 +134,42 @@ private:
     void Emit(int o, const std::uint64_t* sums);
     int Slot(int bin);
 
+    // The modes, fixed by the constructor from the sizes and whether the
+    // source may be transparent; each group of members below is one's.
+    // 1. direct_: the same size both ways; rows go straight to out_.
+    // 2. shrink_: opaque, shrinking (or keeping) both ways, within Shrink's
+    //    lanes; every row goes to it, and nothing below is used.
+    // 3. Otherwise the general sums: each source row summed across into
+    //    rb_ and ga_ (across_ grows: a blend of two columns; it shrinks:
+    //    area spans), then down, one of:
+    //    4. down_ shrinks: weighted into the two output rows in progress;
+    //    5. and with two source rows or more to an output row (downFirst_),
+    //       the rows within one output row held at the source's width first
+    //       and summed across once;
+    //    6. down_ grows: a blend of the two nearest source rows.
+    //    RLE rows come as runs in any of these, summed as runs.
+
     int sourceWidth_, sourceHeight_;
     bool transparent_;
     int width_, height_;
     std::uint32_t* out_;
     std::ptrdiff_t stride_;
     Axis across_, down_;
-    bool direct_;                        // the same size: rows go straight to the output
-    std::vector<std::uint32_t> row_;     // made on the first Begin: runs need none
-    std::vector<std::uint64_t> rb_, ga_; // this row's sums across
+    std::uint64_t total_;      // every output pixel's sum of weights
+    std::uint64_t reciprocal_; // of total_, to divide by it
+    std::uint64_t work_ = 0;
+
+    // 1.
+    bool direct_;
+
+    // 2.
+    std::unique_ptr<Shrink> shrink_;
+
+    // 3. This row's sums across, two 32-bit lanes a word, and the row they
+    // are made from (made on the first Begin: runs need none).
+    std::vector<std::uint32_t> row_;
+    std::vector<std::uint64_t> rb_, ga_;
+    std::vector<std::uint64_t> sums_; // an output row's four channels, to emit
     // Summing runs: where the value filling whole bins changes, and the
     // parts of bins that runs end in. Growing across, a bin is a source
     // column. A column edge's bin comes from a multiply by the reciprocal of
@@ -158,12 +181,16 @@ private:
     // for each bin edge.
     std::vector<std::uint64_t> evenRb_, evenGa_, evenBefore_;
     bool alternated_ = false;
-    // Shrinking both ways, the rows that lie within one output row are
-    // summed down first, at the source's width, and summed across once for
-    // all: the per-pixel work is then one widening add. held_ has a 16-bit
-    // lane for each byte of a source pixel as it lies in memory (four for a
-    // pixel of row_, three for a file's), or, for runs, they stay in the
-    // step and part sums.
+
+    // 4. The two output rows in progress (4 channels each).
+    std::vector<std::uint64_t> slots_[2];
+    int slotBin_[2] = {-1, -1};
+    int slotRows_[2] = {0, 0}, slotNeeds_[2] = {0, 0};
+
+    // 5. held_ has a 16-bit lane for each byte of a source pixel as it lies
+    // in memory (four for a pixel of row_, three for a file's), or, for
+    // runs, they stay in the step and part sums. The per-pixel work is then
+    // one widening add.
     bool downFirst_ = false;
     std::vector<std::uint16_t> held_;
     std::uint64_t lanes_[256]; // each palette colour, a 16-bit lane a byte
@@ -171,21 +198,12 @@ private:
     int heldBin_ = -1, heldRows_ = 0, maxHeld_ = 0;
     Held heldAs_ = Held::Pixels;
     std::vector<std::uint8_t> pending_; // indices: the first of a pair of rows
-    // Shrinking down: the two output rows in progress (4 channels each).
-    std::vector<std::uint64_t> slots_[2];
-    int slotBin_[2] = {-1, -1};
-    int slotRows_[2] = {0, 0}, slotNeeds_[2] = {0, 0};
-    // Growing down: the rows across of the last two source rows to arrive.
+
+    // 6. The rows across of the last two source rows to arrive.
     std::vector<std::uint64_t> recentRb_[2], recentGa_[2];
     int recentY_[2] = {-1, -1};
     std::vector<bool> emitted_;
     std::vector<int> firstOut_; // the first output row whose near source row is i or later
-    std::vector<std::uint64_t> sums_;
-    std::uint64_t reciprocal_;
-    std::uint64_t total_;
-    std::uint64_t work_ = 0;
-    // An opaque picture that shrinks both ways, where its lanes hold the sums.
-    std::unique_ptr<Shrink> shrink_;
 };
 
 } // namespace bmp

@@ -1,7 +1,7 @@
 # Installation and the Debian package.
 #
 # The program keeps its pictures beside itself and looks for them through its
-# own path, so the executable, libtoolkit.so and the three pictures share one
+# own path, so the executable, libtoolkit.so and the pictures share one
 # folder; games/ gets a relative symbolic link to it (Qt resolves the link, so
 # the pictures are still found next to the real file).
 set(PUZZLE_NAME picture-puzzle)
@@ -67,13 +67,16 @@ set(CPACK_PACKAGE_CONTACT "${PUZZLE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PUZZLE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture puzzle: slide or swap the tiles until the picture is whole")
 # The extended description, below the summary line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "拼圖樂 (Picture Puzzle) fits a picture into a square, cuts it into 3 x 3,
-4 x 4, 5 x 5 or 9 x 9 tiles, hides the bottom-right tile as the blank and
+# No count of the pictures and only the ends of the sizes: the pictures come
+# from assets/pictures.txt and the sizes from the layout, which a text here
+# would not follow.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "拼圖樂 (Picture Puzzle) fits a picture into a square, cuts it into tiles,
+from 3 x 3 up to 9 x 9, hides the bottom-right tile as the blank and
 shuffles the board. In slide mode a click slides a tile next to the blank
 into it; in free-move mode any tile is dragged onto another and the two
 swap. A clock, a grid of the tiles' order and a preview of the whole picture
-help along. Three pictures are built in, and any Windows bitmap file can be
-opened. Every deal can be won by sliding.")
+help along. It comes with pictures of its own, and any Windows bitmap file
+can be opened. Every deal can be won by sliding.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://picture-puzzle.example.org/")

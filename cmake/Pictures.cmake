@@ -18,9 +18,18 @@ foreach(line IN LISTS lines)
     endif()
     set(file ${CMAKE_MATCH_1})
     set(item ${CMAKE_MATCH_2})
-    # Not fatal: the generator that draws a new picture is built from here.
+    # Not fatal here: the generator that draws a new picture is built from
+    # this project. The build stops at the picture instead, saying so.
     if(NOT EXISTS ${PROJECT_SOURCE_DIR}/assets/${file})
-        message(WARNING "assets/${file} is not in the tree: draw it with picturegen (see the README)")
+        set(missing "assets/${file} is not in the tree: give it a drawing in\
+ tools/picturegen/main.cpp, then run\
+ `cmake --build build --target picturegen && build/bin/picturegen assets res`\
+ and commit the picture")
+        message(WARNING "${missing}")
+        add_custom_command(OUTPUT ${PROJECT_SOURCE_DIR}/assets/${file}
+            COMMAND ${CMAKE_COMMAND} -E echo "${missing}"
+            COMMAND ${CMAKE_COMMAND} -E false
+            VERBATIM)
     endif()
     list(APPEND PUZZLE_PICTURES ${PROJECT_SOURCE_DIR}/assets/${file})
     list(APPEND PUZZLE_PICTURE_NAMES ${file})

@@ -9,7 +9,8 @@ namespace rules {
 constexpr int SquareSize = 512;
 constexpr int BoardTop = 50;
 constexpr int PreviewSize = 200;
-// The silver line along the inside of each tile.
+// The width of the line along the inside of each tile (its colour is
+// CutTile's).
 constexpr int TileFrameWidth = 1;
 
 // Tiles are square; the strip the division leaves at the right and bottom

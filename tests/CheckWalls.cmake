@@ -2,9 +2,10 @@
 # - the game (window/, board/) and the entry point include Qt only through
 #   the toolkit;
 # - the rules (rules/) include only the standard library and each other;
-# - the arrows run one way, rules <- board <- window: window/ includes
-#   nothing of board/ (board/ defines the window's board methods, so it
-#   includes the window's declaration), and no room includes app/.
+# - the includes run one way: board/ defines the window's board methods, so
+#   it includes the window's declaration (window/TForm1.h) and the rules;
+#   window/ includes the rules and nothing of board/; app/ includes
+#   window/Startup.h, and no room includes app/.
 function(offending_includes out pattern)
     set(found "")
     foreach(f IN LISTS ARGN)
@@ -41,6 +42,6 @@ endif()
 offending_includes(back "\"board/" ${window})
 offending_includes(app "\"app/" ${rooms})
 if(back OR app)
-    message(FATAL_ERROR "An include against the arrows rules <- board <- window <- app:\n${back}\n${app}")
+    message(FATAL_ERROR "An include of board/ in window/, or of app/ anywhere:\n${back}\n${app}")
 endif()
-message(STATUS "Qt only through the toolkit; the rules only the standard library; rules <- board <- window")
+message(STATUS "Qt only through the toolkit; the rules only the standard library; window/ without board/, nothing includes app/")

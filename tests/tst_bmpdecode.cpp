@@ -290,6 +290,18 @@ private slots:
     }
     void directColours() { Check(); }
 
+    // The same through the plain loop alone, as on a processor without the
+    // byte shuffle.
+    void directColoursWithoutTheByteShuffle_data() { directColours_data(); }
+    void directColoursWithoutTheByteShuffle()
+    {
+        bmp::UseByteShuffle(false);
+        struct Restore {
+            ~Restore() { bmp::UseByteShuffle(true); }
+        } restore;
+        Check();
+    }
+
     void rlePictures_data()
     {
         Columns();
@@ -683,6 +695,26 @@ private:
              .pixels = Rows({{1, 2, 3, 4, 5, 6, 7, 8, 9},
                              {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90}})},
             3, {0xFF030201, 0xFF060504, 0xFF090807, 0xFF302010, 0xFF605040, 0xFF908070}, false);
+        // Rows wide enough for the byte shuffle, four pixels a load, and each
+        // of its ends: eight at a step, four, and the plain loop's tail. Every
+        // byte differs, so a byte taken from the wrong place shows.
+        for (const int width : {6, 7, 10, 17}) {
+            QByteArray bytes;
+            QList<quint32> pixels;
+            for (int y = 0; y < 2; ++y) {
+                QByteArray row;
+                for (int i = 0; i < 3 * width; ++i)
+                    row += char((37 * (y * 3 * width + i) + 11) & 0xFF);
+                for (int x = 0; x < width; ++x)
+                    pixels << (0xFF000000u | quint32(quint8(row[3 * x + 2])) << 16
+                               | quint32(quint8(row[3 * x + 1])) << 8 | quint8(row[3 * x]));
+                row.resize((row.size() + 3) / 4 * 4, '\0');
+                bytes.prepend(row); // bottom-up: the file's first row is the lowest
+            }
+            QTest::addRow("24-bit, rows of %d pixels", width)
+                << File {.width = width, .height = 2, .pixels = bytes}.Build() << width << pixels
+                << false;
+        }
         Row("24-bit, the last row's padding missing",
             {.width = 1, .height = 2, .pixels = Rows({{1, 2, 3}, {4, 5, 6}}).chopped(1)}, 1,
             {0xFF060504, 0xFF030201}, false);

@@ -8,9 +8,13 @@
 
 #include "rules/Geometry.h"
 #include "toolkit/BitmapFile.h"
+#include "toolkit/ExtCtrls.h"
 #include "toolkit/PictureDialog.h"
 
 #include <QLabel>
+
+#include <memory>
+#include <vector>
 
 using I = TForm1Inspector;
 
@@ -126,6 +130,52 @@ private slots:
                          qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
             }
         QCOMPARE(BoardFault(F(), square), QString());
+    }
+
+    // Tiles of an odd width side by side, as a board whose side the tiles
+    // do not divide evenly would lay them: at 150 % their device widths are
+    // 128 and 127, yet both frames are the screen's width.
+    void oddWidthTilesAreFramedAlikeWhereverTheyStand()
+    {
+        const int side = 85, count = 3;
+        TBitmap picture;
+        picture.SetSize(side * count, side);
+        std::vector<std::unique_ptr<TImage>> tiles;
+        for (int i = 0; i < count; ++i) {
+            auto tile = std::make_unique<TImage>(nullptr);
+            tile->SetParent(&F());
+            tile->SetLeft(side * i);
+            tile->SetTop(rules::BoardTop);
+            tile->SetWidth(side);
+            tile->SetHeight(side);
+            tile->Canvas()->CopyRect(Rect(0, 0, side, side), picture.Canvas(),
+                                     Rect(side * i, 0, side * (i + 1), side));
+            tile->Canvas()->Brush()->Color = clSilver;
+            tile->Canvas()->FrameRect(Rect(0, 0, side, side), rules::TileFrameWidth);
+            tile->BringToFront();
+            tiles.push_back(std::move(tile));
+        }
+        const QImage shot = F().Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = shot.devicePixelRatio();
+        const int frame = TileFrameAt(ratio);
+        QVERIFY(frame > 0);
+        for (int i = 0; i < count; ++i) {
+            const QRect place = OnDevice(QRect(side * i, rules::BoardTop, side, side), ratio);
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                for (int x = place.left(); x <= place.right(); ++x) {
+                    const bool onFrame = x < place.left() + frame || x > place.right() - frame
+                        || y < place.top() + frame || y > place.bottom() - frame;
+                    const QRgb want = onFrame ? qRgb(0xC0, 0xC0, 0xC0) : qRgb(0xFF, 0xFF, 0xFF);
+                    QVERIFY2(shot.pixel(x, y) == want,
+                             qPrintable(QStringLiteral("tile %1 (%2 device pixels wide) at "
+                                                       "device %3,%4: %5")
+                                            .arg(i)
+                                            .arg(place.width())
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(shot.pixel(x, y) & 0xFFFFFF, 6, 16)));
+                }
+        }
     }
 
     void aClickAtACellsEdgeSlidesThatTile_data()

@@ -137,7 +137,7 @@ private slots:
                 for (int y = 0; y < w; ++y) {
                     const bool edge = x == 0 || y == 0 || x == w - 1 || y == w - 1;
                     const QRgb expected =
-                        edge ? qRgb(192, 192, 192) : Marker(home % n * w + x, home / n * w + y);
+                        edge ? TileFrameRgb : Marker(home % n * w + x, home / n * w + y);
                     if (Pixel(canvas, x, y) != expected)
                         QFAIL(qPrintable(QString("tile %1 pixel %2,%3").arg(home).arg(x).arg(y)));
                 }

@@ -5,6 +5,7 @@
 #include "toolkit/Exceptions.h"
 
 #include <QApplication>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
 #include <QtMath>
@@ -309,13 +310,17 @@ void TBitmap::PaintCutout(const Cutout& c, QPainter& p, const QRect& target) con
     }
     const qreal sx = qreal(target.width()) / size_.width();
     const qreal sy = qreal(target.height()) / size_.height();
+    // One width for every tile on a screen: from its ratio, not from sx,
+    // which is one device pixel more or less wherever the tile's edges round
+    // differently.
+    const qreal ratio = sameRatio ? ratio_ : p.device()->devicePixelRatioF();
     for (const Cutout::Frame& f : c.frames) {
         const TRect& r = f.rect;
         const QRect frame(
             QPoint(target.left() + qRound(r.Left * sx), target.top() + qRound(r.Top * sy)),
             QPoint(target.left() + qRound(r.Right * sx) - 1,
                    target.top() + qRound(r.Bottom * sy) - 1));
-        FillFrame(p, frame, DeviceFrameWidth(f.width, sx), f.colour);
+        FillFrame(p, frame, DeviceFrameWidth(f.width, ratio), f.colour);
     }
 }
 

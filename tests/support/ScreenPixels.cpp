@@ -15,6 +15,14 @@ QRect OnDevice(const QRect& r, qreal ratio)
                  qRound((r.top() + r.height()) * ratio) - top);
 }
 
+int TileFrameAt(qreal ratio)
+{
+    // The widths docs/PLATFORMS.md promises, rather than the toolkit's rule again.
+    const std::map<qreal, int> frameOfScale {{1.0, 1}, {1.25, 1}, {1.5, 2}, {1.75, 2}, {2.0, 2}};
+    const auto known = frameOfScale.find(ratio);
+    return known == frameOfScale.end() ? 0 : known->second;
+}
+
 QImage FineDetail(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -46,12 +54,9 @@ QString BoardFault(TForm1& f, const QImage& square)
     const QImage shot = f.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = shot.devicePixelRatio();
     const int n = I::Cuts(f), side = rules::TileSide(n);
-    // The widths the README promises, per scale, rather than the toolkit's rule again.
-    const std::map<qreal, int> frameOfScale {{1.0, 1}, {1.25, 1}, {1.5, 2}, {1.75, 2}, {2.0, 2}};
-    if (!frameOfScale.count(ratio))
+    const int frame = TileFrameAt(ratio);
+    if (frame == 0)
         return QStringLiteral("no frame width known for the scale %1").arg(ratio);
-    const int frame = frameOfScale.at(ratio);
-    const QRgb silver = qRgb(0xC0, 0xC0, 0xC0);
     for (int cell = 0; cell < n * n; ++cell) {
         const TControl* tile = I::Tile(f, cell);
         const int home = I::Tiles(f).Get(cell).toInt() - 1;
@@ -71,7 +76,7 @@ QString BoardFault(TForm1& f, const QImage& square)
                 const bool onFrame = x < place.left() + frame || x > place.right() - frame
                     || y < place.top() + frame || y > place.bottom() - frame;
                 const QPoint in = corner + QPoint(x, y) - place.topLeft();
-                const QRgb want = onFrame ? silver : square.pixel(in);
+                const QRgb want = onFrame ? TileFrameRgb : square.pixel(in);
                 if ((shot.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF))
                     return Where(onFrame ? "tile frame" : "tile picture", QPoint(x, y),
                                  shot.pixel(x, y), want);

@@ -77,7 +77,10 @@ enum class SpecialFile { Fifo, Socket, CharDevice };
 // Makes one at path; false where the system refuses.
 bool MakeSpecialFile(const QString& path, SpecialFile kind);
 
-// A folder that stands in for the program's own: the three built-in pictures
+// The tile frame's colour, as CutTile draws it.
+constexpr QRgb TileFrameRgb = 0xFFC0C0C0u;
+
+// A folder that stands in for the program's own: the built-in pictures
 // copied into it, and the application told that it runs from there.
 class GameFolder {
 public:
