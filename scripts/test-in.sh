@@ -24,7 +24,10 @@ git clone --quiet --no-hardlinks --no-checkout "$here" "$root/work/main" &&
     root_fail "cannot clone $here"
 # Tests read the corpus from ../shared, as they do here.
 shared=$here/../shared
-[ -d "$shared" ] && cp -a "$shared" "$root/work/shared"
+if [ -d "$shared" ]; then
+    mkdir -p "$root/work/shared"
+    cp -a "$shared/." "$root/work/shared/"
+fi
 
 echo "Debian $suite: $(cat "$root/etc/debian_version"); make ${targets[*]} in a pristine root" >&2
 start=$SECONDS
