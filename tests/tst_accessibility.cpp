@@ -575,9 +575,11 @@ private slots:
         Listening listening;
         QStringList heardUnderTheBox;
         QTimer closer;
+        int looks = 0;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             QWidget* box = QApplication::activeModalWidget();
-            if (!box || Announcements::Heard().size() < 2)
+            // The box closes in the end even when nothing is told.
+            if (!box || (Announcements::Heard().size() < 2 && ++looks < 500))
                 return;
             heardUnderTheBox = Announcements::Heard();
             closer.stop();
