@@ -122,4 +122,5 @@ void TForm1::SplitPicture(const String& FileName)
     Timer1->SetEnabled(true);
     PictureFile = fileName;
     Picture = std::move(picture);
+    AnnounceNewGame();
 }

@@ -5,11 +5,16 @@
 #include "toolkit/PictureDialog.h"
 
 #include <private/qguiapplication_p.h>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -42,20 +47,80 @@ void BlankAt(TForm1& f, int blank)
     I::ShowTileOrder(f);
 }
 
-// Name and text changes per object, as a screen reader would hear of them.
+// The grid as read: one row a line, the blank's number read as 空格 while
+// tiles slide into it.
+QString GridRead(const QStringList& labels, int cuts, int blank)
+{
+    QString text;
+    for (int c = 0; c < labels.size(); ++c) {
+        text += c == blank ? QStringLiteral("空格") : labels[c];
+        text += (c + 1) % cuts == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
+    }
+    return text;
+}
+
+// What a screen reader would hear of: name and text changes and every event
+// per object, and the texts told without the focus moving: with Qt 6.8 as
+// announcements, before it as a notification object shown with its text.
 struct Announcements {
     static inline QHash<QObject*, int> changes;
+    static inline QHash<QObject*, int> events;
     static inline int alerts = 0;
+    static inline QStringList announced;
+    static inline QStringList notified;
     static void Count(QAccessibleEvent* e)
     {
+        ++events[e->object()];
         if (e->type() == QAccessible::Alert)
             ++alerts;
         if (e->type() == QAccessible::NameChanged || e->type() == QAccessible::TextUpdated
             || e->type() == QAccessible::TextInserted || e->type() == QAccessible::TextRemoved
             || e->type() == QAccessible::ValueChanged)
             ++changes[e->object()];
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (e->type() == QAccessible::Announcement)
+            announced << static_cast<QAccessibleAnnouncementEvent*>(e)->message();
+#endif
+        if (e->type() == QAccessible::ObjectShow) {
+            QAccessibleInterface* a = e->accessibleInterface();
+            if (a && a->role() == QAccessible::Notification)
+                notified << a->text(QAccessible::Name);
+        }
+    }
+    static void Clear()
+    {
+        changes.clear();
+        events.clear();
+        alerts = 0;
+        announced.clear();
+        notified.clear();
+    }
+    // The texts told on the channel this Qt has; the other stays silent.
+    static QStringList Heard()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        [] { QCOMPARE(notified, QStringList()); }();
+        return announced;
+#else
+        return notified;
+#endif
     }
 };
+
+// Listens from construction to destruction.
+struct Listening {
+    Listening()
+    {
+        Announcements::Clear();
+        QAccessible::installUpdateHandler(Announcements::Count);
+    }
+    ~Listening() { QAccessible::installUpdateHandler(nullptr); }
+};
+
+void SetAssistiveTechnology(bool on)
+{
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
+}
 
 } // namespace
 
@@ -81,11 +146,12 @@ private slots:
     }
     void init()
     {
+        SetAssistiveTechnology(true);
         SetFreeMove(false);
         NewGame(3);
         ui.messages.clear();
         ui.errors.clear();
-        Announcements::changes.clear();
+        Announcements::Clear();
     }
     void cleanup() { QVERIFY(ui.errors.empty()); }
 
@@ -193,10 +259,56 @@ private slots:
         const QStringList rows =
             grid->text(QAccessible::Name).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), cuts);
-        const QStringList labels = I::Labels(F());
+        QStringList labels = I::Labels(F());
+        // The grid shows the blank's number; it is read as 空格.
+        QCOMPARE(grid->text(QAccessible::Name), GridRead(labels, cuts, I::BlankIndex(F())));
+        labels[I::BlankIndex(F())] = QStringLiteral("空格");
         for (int r = 0; r < cuts; ++r)
             QCOMPARE(rows[r].split(QLatin1Char(' '), Qt::SkipEmptyParts),
                      labels.mid(r * cuts, cuts));
+        QVERIFY(!F().Label3->Caption().contains(QStringLiteral("空格")));
+        // In free-move mode the blank is a tile like any other.
+        SetFreeMove(true);
+        QCOMPARE(grid->text(QAccessible::Name), GridRead(I::Labels(F()), cuts, -1));
+    }
+
+    void blankIsReadAsAMarkWhereItIs()
+    {
+        BlankAt(F(), 4);
+        QWidget* mark = nullptr;
+        for (QWidget* w : form->Widget()->findChildren<QWidget*>())
+            if (w->accessibleName() == QStringLiteral("空格"))
+                mark = w;
+        QVERIFY(mark);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(mark);
+        QCOMPARE(a->role(), QAccessible::StaticText);
+        QVERIFY(!a->state().focusable);
+        QVERIFY(!a->state().invisible);
+        QCOMPARE(a->actionInterface() ? a->actionInterface()->actionNames() : QStringList(),
+                 QStringList());
+        const auto cellRect = [&](int c) {
+            const TControl* t = I::Tile(F(), c);
+            return QRect(form->Widget()->mapToGlobal(QPoint(t->Left(), t->Top())),
+                         QSize(t->Width(), t->Height()));
+        };
+        QCOMPARE(a->rect(), cellRect(4));
+        // It follows the blank, and the click beside it still slides.
+        Click(CellCentre(F(), 5));
+        QCOMPARE(I::BlankIndex(F()), 5);
+        QCOMPARE(a->rect(), cellRect(5));
+        // A click on it is the window's: nothing slides.
+        const GameSnapshot before = GameSnapshot::Of(F());
+        Click(CellCentre(F(), 5));
+        QCOMPARE(GameSnapshot::Of(F()), before);
+        // Not read where the blank tile shows: in free-move mode, after the win.
+        SetFreeMove(true);
+        QVERIFY(a->state().invisible);
+        SetFreeMove(false);
+        QVERIFY(!a->state().invisible);
+        BlankAt(F(), 7);
+        Press(I::Tile(F(), 8));
+        QVERIFY(I::Finished(F()));
+        QVERIFY(a->state().invisible);
     }
 
     void tilesAreButtonsThatSayWhereTheyAre()
@@ -207,7 +319,7 @@ private slots:
         for (int c = 0; c < 9; ++c) {
             QAccessibleInterface* tile = Of(I::Tile(F(), c));
             QCOMPARE(tile->role(), QAccessible::Button);
-            QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("圖塊 ") + labels[c]);
+            QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("圖塊") + labels[c]);
             const bool slides = c == 1 || c == 3 || c == 5 || c == 7;
             const QString where = QStringLiteral("第 %1 列第 %2 欄").arg(c / 3 + 1).arg(c % 3 + 1);
             QCOMPARE(tile->text(QAccessible::Description),
@@ -263,7 +375,7 @@ private slots:
         QCOMPARE(after.places, expected.places);
         QCOMPARE(after.blank, expected.blank);
         const String grid = Of(F().Label3)->text(QAccessible::Name);
-        QCOMPARE(grid, after.order);
+        QCOMPARE(grid, GridRead(after.labels, 3, after.blank));
         QCOMPARE(grid != gridBefore, slides);
     }
 
@@ -338,7 +450,7 @@ private slots:
         QCOMPARE(after.labels, expected.labels);
         QCOMPARE(after.tiles, expected.tiles);
         QCOMPARE(after.places, expected.places);
-        QCOMPARE(Of(F().Label3)->text(QAccessible::Name), after.order);
+        QCOMPARE(Of(F().Label3)->text(QAccessible::Name), GridRead(after.labels, 3, -1));
         QVERIFY(!Of(first)->text(QAccessible::Description).contains(QStringLiteral("已選取")));
 
         // Pressed twice, a tile is put down again; the next press picks anew.
@@ -349,23 +461,200 @@ private slots:
         QCOMPARE(GameSnapshot::Of(F()), after);
     }
 
-    void mouseClicksInFreeMoveOnlyDrop()
+    void aClickInFreeMoveIsAPressOnlyForAssistiveTechnology_data()
     {
-        // A click of the mouse is a drag that drops the tile where it was:
-        // it picks nothing for a later press.
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("no assistive technology") << false;
+        QTest::newRow("a screen reader") << true;
+    }
+    void aClickInFreeMoveIsAPressOnlyForAssistiveTechnology()
+    {
+        // A screen reader clicks a tile (press and release in one place)
+        // before it tries the tile's press. Without one, a click is a drag
+        // that drops the tile where it was, and picks nothing.
+        QFETCH(bool, listening);
         SetFreeMove(true);
+        SetAssistiveTechnology(listening);
         const GameSnapshot before = GameSnapshot::Of(F());
+        const auto picked = [&](int c) {
+            return Of(I::Tile(F(), c))->text(QAccessible::Description).contains("已選取");
+        };
         Click(CellCentre(F(), 2));
         QCOMPARE(GameSnapshot::Of(F()), before);
-        for (int c = 0; c < 9; ++c)
-            QVERIFY(!Of(I::Tile(F(), c))->text(QAccessible::Description).contains("已選取"));
-        Press(I::Tile(F(), 6));
-        QCOMPARE(GameSnapshot::Of(F()), before);
+        QCOMPARE(picked(2), listening);
+        QVERIFY(!I::Dragging(F()) && !I::DropPending(F()));
         // A switch of mode forgets the picked tile.
         SetFreeMove(false);
         SetFreeMove(true);
-        Press(I::Tile(F(), 2));
+        Click(CellCentre(F(), 6));
         QCOMPARE(GameSnapshot::Of(F()), before);
+        QCOMPARE(picked(6), listening);
+        Click(CellCentre(F(), 2));
+        GameSnapshot expected = before;
+        if (listening) {
+            expected.labels.swapItemsAt(2, 6);
+            std::swap(expected.tiles[2], expected.tiles[6]);
+            expected.order = GameSnapshot::Of(F()).order;
+        }
+        QCOMPARE(GameSnapshot::Of(F()), expected);
+        QVERIFY(!picked(2) && !picked(6));
+        // A drag exchanges what it is dropped on, heard or not.
+        Drag(CellCentre(F(), 0), CellCentre(F(), 8));
+        QCOMPARE(GameSnapshot::Of(F()).tiles[8], expected.tiles[0]);
+        SetAssistiveTechnology(true);
+    }
+
+    void eachPlayIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("told");
+        // The blank in the middle of a board in order: 1 2 3 / 4 _ 6 / 7 8 5.
+        const QString slid = QStringLiteral("圖塊 6 滑到第 2 列第 2 欄，空格在第 2 列第 3 欄，"
+                                            "可滑入：左邊圖塊6、上面圖塊3、下面圖塊5");
+        QTest::newRow("slide by a press") << "press 5" << QStringList {slid};
+        QTest::newRow("slide by the mouse") << "click 5" << QStringList {slid};
+        QTest::newRow("a tile that cannot slide") << "press 0" << QStringList();
+        QTest::newRow("pick and exchange")
+            << "free press 0 press 8"
+            << QStringList {QStringLiteral("已選取圖塊1"), QStringLiteral("圖塊 1 與圖塊 5 交換")};
+        QTest::newRow("pick and put down")
+            << "free press 0 press 0"
+            << QStringList {QStringLiteral("已選取圖塊1"), QStringLiteral("放下圖塊1")};
+        QTest::newRow("exchange by a drag")
+            << "free drag 8" << QStringList {QStringLiteral("圖塊 1 與圖塊 5 交換")};
+        QTest::newRow("a drag back home") << "free drag 0" << QStringList();
+        QTest::newRow("new game") << "cuts 4"
+                                  << QStringList {QStringLiteral("新遊戲：4 x 4，牽牛花")};
+        QTest::newRow("a picture that fails") << "bad picture" << QStringList();
+    }
+    void eachPlayIsToldOnce()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, told);
+        BlankAt(F(), 4);
+        QStringList steps = how.split(QLatin1Char(' '));
+        if (steps.front() == QLatin1String("free")) {
+            SetFreeMove(true);
+            steps.pop_front();
+        }
+        const QString bad = folder->path(QStringLiteral("bad.bmp"));
+        WriteFile(bad, "not a bitmap");
+        Listening listening;
+        for (int i = 0; i + 1 < steps.size(); i += 2) {
+            const QString& what = steps[i];
+            const int n = steps[i + 1].toInt();
+            if (what == QLatin1String("press"))
+                Press(I::Tile(F(), n));
+            else if (what == QLatin1String("click"))
+                Click(CellCentre(F(), n));
+            else if (what == QLatin1String("drag"))
+                // Back home is a drag within the tile's own cell.
+                Drag(CellCentre(F(), 0), CellCentre(F(), n) + (n == 0 ? QPoint(20, 20) : QPoint()));
+            else if (what == QLatin1String("cuts"))
+                NewGame(n);
+        }
+        if (steps.front() == QLatin1String("bad")) {
+            ui.fileAnswers.push_back(bad);
+            ChooseWithKeyboard(F().ComboBox2, F().ComboBox2->ItemCount() - 1);
+            QCOMPARE(ui.errors.size(), size_t(1));
+            ui.errors.clear();
+        }
+        QCOMPARE(Announcements::Heard(), told);
+        // Told from the window, where the focus stays.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (!told.isEmpty())
+            QCOMPARE(Announcements::events.value(form->Widget()), int(told.size()));
+#endif
+    }
+
+    void theWinIsToldOnceItsBoxIsUp()
+    {
+        // The real box: a screen reader may read only its focused button.
+        SetModalUI(nullptr);
+        BlankAt(F(), 7);
+        Listening listening;
+        QStringList heardUnderTheBox;
+        QTimer closer;
+        int looks = 0;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            // The box closes in the end even when nothing is told.
+            if (!box || (Announcements::Heard().size() < 2 && ++looks < 500))
+                return;
+            heardUnderTheBox = Announcements::Heard();
+            closer.stop();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        closer.start(10);
+        Press(I::Tile(F(), 8));
+        SetModalUI(&ui);
+        QVERIFY(I::Finished(F()));
+        QCOMPARE(heardUnderTheBox.size(), 2);
+        QCOMPARE(heardUnderTheBox[0], QStringLiteral("圖塊 8 滑到第 3 列第 2 欄"));
+        QCOMPARE(heardUnderTheBox[1], QStringLiteral("恭喜您! 完成了!"));
+        QCOMPARE(Announcements::Heard(), heardUnderTheBox);
+    }
+
+    void aModalBoxHoldsAssistiveTechnology()
+    {
+        BlankAt(F(), 4);
+        const GameSnapshot before = GameSnapshot::Of(F());
+        auto* list = static_cast<QComboBox*>(F().ComboBox1->Widget());
+        const auto actOnEverything = [&] {
+            Press(I::Tile(F(), 5));
+            Of(F().CheckBox3)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::toggleAction());
+            Of(F().ComboBox1)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::showMenuAction());
+            QCoreApplication::processEvents();
+        };
+        {
+            QDialog box(form->Widget());
+            box.setModal(true);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            actOnEverything();
+            QCOMPARE(GameSnapshot::Of(F()), before);
+            QVERIFY(!F().CheckBox3->Checked());
+            QVERIFY(!list->view()->isVisible());
+        }
+        // With the box gone, the same actions act.
+        actOnEverything();
+        QCOMPARE(I::BlankIndex(F()), 5);
+        QVERIFY(F().CheckBox3->Checked());
+        QVERIFY(list->view()->isVisible());
+        list->hidePopup();
+    }
+
+    void aMoveTellsOnlyOfWhatChanged()
+    {
+        NewGame(9);
+        BlankAt(F(), 40);
+        const QStringList labels = I::Labels(F());
+        QSet<QObject*> told;
+        // The tile that moves, the blank tile, the tiles that could or now
+        // can slide, the grid, the blank's mark and the announcement.
+        for (int c : {40, 41, 39, 31, 49, 42, 32, 50})
+            told << I::Tile(F(), c)->Widget();
+        told << F().Label3->Widget() << form->Widget();
+        for (QWidget* w : form->Widget()->findChildren<QWidget*>()) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (w->accessibleName() == QStringLiteral("空格")
+                || (a && a->role() == QAccessible::Notification))
+                told << w;
+        }
+        Listening listening;
+        Press(I::Tile(F(), 41));
+        QCOMPARE(I::BlankIndex(F()), 41);
+        QCOMPARE(Announcements::Heard().size(), 1);
+        QStringList others;
+        for (auto it = Announcements::events.cbegin(); it != Announcements::events.cend(); ++it)
+            if (!told.contains(it.key()))
+                others << it.key()->objectName() + QStringLiteral(" ")
+                        + QAccessible::queryAccessibleInterface(it.key())->text(QAccessible::Name);
+        QCOMPARE(others, QStringList());
     }
 
     void eachMoveIsAnnouncedOnceOnTheGrid_data()
@@ -408,7 +697,7 @@ private slots:
         QAccessibleInterface* shown = Of(F().Label2);
         QCOMPARE(shown->role(), QAccessible::StaticText);
         F().Timer1->Trigger(); // 00:00:00
-        Announcements::alerts = 0;
+        Announcements::Clear();
         QAccessible::installUpdateHandler(Announcements::Count);
         for (int tick = 1; tick <= 9; ++tick) {
             clock.monotonic = tick * 333;
@@ -419,6 +708,7 @@ private slots:
         QCOMPARE(shown->text(QAccessible::Name), F().Label2->Caption());
         QCOMPARE(Announcements::changes.value(F().Label2->Widget()), 2);
         QCOMPARE(Announcements::alerts, 0);
+        QCOMPARE(Announcements::Heard(), QStringList());
     }
 };
 

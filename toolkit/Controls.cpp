@@ -1,5 +1,6 @@
 #include "toolkit/Controls.h"
 
+#include "toolkit/Accessibility.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Layout.h"
@@ -120,9 +121,10 @@ void TControl::SetAccessibleDescription(const String& text)
 void TControl::AccessiblePress()
 {
     // Later, from the event loop: a click may open a modal box, and the
-    // screen reader that pressed waits for the press to return.
+    // screen reader that pressed waits for the press to return. Under a
+    // modal box it is refused, as the mouse is.
     QTimer::singleShot(0, widget_, [this] {
-        if (widget_->isVisible() && widget_->isEnabled() && OnClick)
+        if (widget_->isVisible() && widget_->isEnabled() && !BlockedByModalBox(widget_) && OnClick)
             Dispatch([this] { OnClick(this); });
     });
 }

@@ -12,8 +12,9 @@ class QWidget;
 class TWinControl;
 
 // What assistive technology (a screen reader, switch access) is told a
-// control is; arDefault leaves it to the kind of control.
-enum TAccessibleRole { arDefault, arButton, arImage };
+// control is; arDefault leaves it to the kind of control, arText is read
+// as its name.
+enum TAccessibleRole { arDefault, arButton, arImage, arText };
 
 // Anything with a place on a window. Events reach the handlers below through
 // the one dispatch point, so a handler's exception never leaves the toolkit.

@@ -1,5 +1,6 @@
 #include "toolkit/Dialogs.h"
 
+#include "toolkit/Accessibility.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Layout.h"
 #include "toolkit/PictureDialog.h"
@@ -9,6 +10,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QTimer>
 
 TModalUI::~TModalUI() = default;
 
@@ -20,8 +22,30 @@ QWidget* DialogParent()
     return main && main->Widget()->isVisible() ? main->Widget() : nullptr;
 }
 
+// A screen reader may speak only the focused button of a box that opens
+// (Orca 43 did so now and then): the message is told once more when the box
+// has become active and its button has the focus.
+class TellOnActivation final : public QObject {
+public:
+    explicit TellOnActivation(const String& text) : text_(text) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && !told_) {
+            told_ = true;
+            auto* box = static_cast<QWidget*>(watched);
+            QTimer::singleShot(0, box, [box, text = text_] { AnnounceFrom(box, text); });
+        }
+        return false;
+    }
+
+private:
+    String text_;
+    bool told_ = false;
+};
+
 void Box(QMessageBox::Icon icon, const String& caption, const String& text)
 {
+    TellOnActivation tell(text);
     QMessageBox box(icon, caption, text, QMessageBox::Ok, DialogParent());
     box.setTextFormat(Qt::PlainText);
     // At least as wide as its caption, which a window manager draws in a
@@ -32,6 +56,7 @@ void Box(QMessageBox::Icon icon, const String& caption, const String& text)
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
+    box.installEventFilter(&tell);
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "toolkit/StdCtrls.h"
 
+#include "toolkit/Accessibility.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Layout.h"
@@ -63,6 +64,15 @@ protected:
             QComboBox::wheelEvent(e);
         else
             e->accept();
+    }
+
+public:
+    void showPopup() override
+    {
+        // Assistive technology's press opens the list even under a modal
+        // box, where the mouse and the keys cannot reach it.
+        if (!BlockedByModalBox(this))
+            QComboBox::showPopup();
     }
 };
 
@@ -169,8 +179,16 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, new QCheckBox)
 {
     auto* box = static_cast<QCheckBox*>(Widget());
     // Not clicked: a screen reader's toggle is no click.
-    QObject::connect(box, &QCheckBox::toggled, box, [this](bool) {
-        if (!settingChecked_ && OnClick)
+    QObject::connect(box, &QCheckBox::toggled, box, [this, box](bool checked) {
+        if (settingChecked_)
+            return;
+        // Only assistive technology toggles a box under a modal one; it is
+        // put back before anything is drawn.
+        if (BlockedByModalBox(box)) {
+            SetChecked(!checked);
+            return;
+        }
+        if (OnClick)
             Dispatch([this] { OnClick(this); });
     });
 }

@@ -1,5 +1,6 @@
 // The game's one window, TForm1: its controls, the board's state and its methods.
 #pragma once
+#include "toolkit/Accessibility.h"
 #include "toolkit/Classes.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ExtCtrls.h"
@@ -71,16 +72,27 @@ private:
     std::int32_t GrabX = 0, GrabY = 0;
     std::int32_t HomeLeft = 0, HomeTop = 0;
     bool DropPending = false;
+    // Whether the pointer moved the pressed tile since its press: a screen
+    // reader's click (press and release in one place) does not.
+    bool DragMoved = false;
     bool Finished = false;
     // In free-move mode, the tile a press without the mouse (assistive
     // technology's) picked, to be exchanged with the next one pressed.
     TObject* Picked = nullptr;
+    // Read as 空格 at the blank's place in slide mode, where the hidden tile
+    // is not read at all.
+    TAccessibleMark* BlankMark = nullptr;
 
     void FindNeighbours();
     // What assistive technology reads: the window's controls once, the
     // tiles (number, place, whether it slides, picked) after every change.
     void NameControls();
     void DescribeTiles();
+    String TileName(int cell) const;
+    // Told to assistive technology once each, without moving the focus.
+    void AnnounceSlide(int cell);
+    void AnnounceExchange(int a, int b);
+    void AnnounceNewGame();
     void PickOrExchange(TObject* tile);
     void SwapTiles(int a, int b);
     void ShowTileOrder();

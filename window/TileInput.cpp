@@ -16,7 +16,15 @@ void TForm1::MyImageClick(TObject* Sender)
         return;
     if (CheckBox3->Checked()) {
         // The mouse's click comes inside its drag, which does the moving; a
-        // click with no press before it is assistive technology's.
+        // click with no press before it is assistive technology's. A screen
+        // reader clicks too, with no move between its press and release: while
+        // one listens, that click is a press and the drag it began is none.
+        if (Dragging && !DragMoved && AssistiveTechnologyActive()) {
+            auto* tile = static_cast<TControl*>(Sender);
+            tile->SetLeft(HomeLeft);
+            tile->SetTop(HomeTop);
+            Dragging = false;
+        }
         if (!Dragging)
             PickOrExchange(Sender);
         return;
@@ -24,10 +32,12 @@ void TForm1::MyImageClick(TObject* Sender)
     const int c = Tiles->IndexOfObject(Sender);
     if (c == -1 || std::find(Neighbours.begin(), Neighbours.end(), c) == Neighbours.end())
         return;
+    const int blank = BlankIndex;
     SwapTiles(BlankIndex, c);
     BlankIndex = c;
     FindNeighbours();
     ShowTileOrder();
+    AnnounceSlide(blank);
     CheckFinished();
 }
 
@@ -40,11 +50,13 @@ void TForm1::PickOrExchange(TObject* tile)
     if (picked == -1 || picked == c) {
         Picked = picked == c ? nullptr : tile;
         DescribeTiles();
+        Announce(this, (Picked ? QStringLiteral("已選取") : QStringLiteral("放下")) + TileName(c));
         return;
     }
     Picked = nullptr;
     SwapTiles(picked, c);
     ShowTileOrder();
+    AnnounceExchange(picked, c);
     CheckFinished();
 }
 
@@ -63,6 +75,7 @@ void TForm1::ImageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Sh
     HomeTop = tile->Top();
     tile->BringToFront();
     ImageMouseMove(Sender, Shift, X, Y);
+    DragMoved = false;
 }
 
 void TForm1::ImageMouseMove(TObject* Sender, TShiftState /*Shift*/, int X, int Y)
@@ -73,12 +86,15 @@ void TForm1::ImageMouseMove(TObject* Sender, TShiftState /*Shift*/, int X, int Y
     if (Dragging) {
         tile->SetLeft(tile->Left() + X - GrabX);
         tile->SetTop(tile->Top() + Y - GrabY);
+        DragMoved = true;
     }
     if (DropPending) {
         const int t = Tiles->IndexOfObject(Sender);
         SwapTiles(DragIndex, t);
         DropPending = false;
         ShowTileOrder();
+        if (t != DragIndex)
+            AnnounceExchange(DragIndex, t);
         CheckFinished();
     }
 }

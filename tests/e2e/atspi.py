@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 # The running game as a screen reader reads it, over AT-SPI: the window, its
 # lists, check boxes, preview and order grid, the 3 x 3 board's tiles as
-# buttons, then a press (action 0) on a tile beside the blank, after which
-# the grid and the tiles tell of the move. Prints "<pressed cell> <blank
-# cell before>" for the caller to check on screen. Exit 1 with a message on
-# the first thing that is not so.
+# buttons and the blank's mark, then a press (action 0) on a tile beside the
+# blank, after which the grid, the tiles and the mark tell of the move and
+# the move is told without the focus moving: from Qt 6.8 as an announcement,
+# before it as a notification shown with the text. Prints "<pressed cell>
+# <blank cell before>" for the caller to check on screen. Exit 1 with a
+# message on the first thing that is not so.
 #
 #   atspi.py <application name> <window caption>
 import re
@@ -12,6 +14,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 app_name, caption = sys.argv[1], sys.argv[2]
 
@@ -81,8 +84,17 @@ if len(rows()) != 3 or any(len(r) != 3 for r in rows()):
     fail(f"the order grid reads {grid.name!r}, not three rows of three")
 
 tiles = of_role(pyatspi.ROLE_PUSH_BUTTON)
-if sorted(t.name for t in tiles) != [f"圖塊 {n}" for n in range(1, 10)]:
+if sorted(t.name for t in tiles) != [f"圖塊{n}" for n in range(1, 10)]:
     fail(f"the tiles are named {[t.name for t in tiles]}")
+marks = [c for c in of_role(pyatspi.ROLE_LABEL) if c.name == "空格"]
+if len(marks) != 1 or not showing(marks[0]):
+    fail(f"{len(marks)} labels named 空格; one should show where the blank is")
+mark = marks[0]
+
+
+def extents(obj):
+    e = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (e.x, e.y, e.width, e.height)
 
 
 def cell_of(tile):
@@ -97,7 +109,7 @@ if len(hidden) != 1:
     fail(f"{len(hidden)} tiles are not showing; the blank alone should not be")
 blank = cell_of(hidden[0])
 for t in tiles:
-    label = t.name.split()[1]
+    label = t.name[2:] if showing(t) else "空格"
     if rows()[cell_of(t) // 3][cell_of(t) % 3] != label:
         fail(f"{t.name} says it is at cell {cell_of(t)}; the grid reads {grid.name!r}")
     action = t.queryAction()
@@ -111,14 +123,44 @@ if slides != expected:
     fail(f"the tiles that say they slide are at {slides}; the blank at {blank} has {expected} beside it")
 
 pressed = next(t for t in tiles if showing(t) and cell_of(t) == beside)
-label = pressed.name.split()[1]
+label = pressed.name[2:]
 before = grid.name
+place_before = extents(pressed)
+x, y, w, h = place_before
+if extents(mark) != (x + (blank - beside) * w, y, w, h):
+    fail(f"the mark 空格 stands at {extents(mark)}; the blank at cell {blank} is beside {pressed.name} at {place_before}")
+
+# What is told: Qt 6.8 announces; before it a notification object shows.
+qt = tuple(int(n) for n in app.toolkitVersion.split(".")[:2])
+told = []
+
+
+def heard(event):
+    if event.type.startswith("object:announcement"):
+        told.append(("announcement", str(event.any_data)))
+    elif event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+        told.append(("notification", event.source.name))
+
+
+pyatspi.Registry.registerEventListener(heard, "object:announcement", "object:state-changed:showing")
 if not pressed.queryAction().doAction(0):
     fail(f"the press on {pressed.name} was refused")
 wait_for(f"pressed {pressed.name} at cell {beside} beside the blank at cell {blank}; the grid still reads {before!r}",
          lambda: grid.name != before, 10)
-if rows()[blank // 3][blank % 3] != label:
+if rows()[blank // 3][blank % 3] != label or rows()[beside // 3][beside % 3] != "空格":
     fail(f"after the press on {pressed.name} the grid reads {grid.name!r}")
 if cell_of(pressed) != blank:
     fail(f"after the press {pressed.name} says it is at cell {cell_of(pressed)}, not {blank}")
+if extents(mark) != place_before:
+    fail(f"after the press the mark 空格 stands at {extents(mark)}, not where {pressed.name} was")
+channel = "announcement" if qt >= (6, 8) else "notification"
+spoken = f"圖塊 {label} 滑到第 {blank // 3 + 1} 列第 {blank % 3 + 1} 欄"
+context = GLib.MainContext.default()
+end = time.monotonic() + 10
+while time.monotonic() < end and not told:
+    context.iteration(False)
+    time.sleep(0.01)
+pyatspi.Registry.deregisterEventListener(heard, "object:announcement", "object:state-changed:showing")
+if len(told) != 1 or told[0][0] != channel or not told[0][1].startswith(spoken):
+    fail(f"Qt {app.toolkitVersion}: told {told} after the press; one {channel} starting {spoken!r} expected")
 print(beside, blank)
