@@ -2,6 +2,7 @@
 // interfaces: what each control is and says, the tiles as buttons whose press
 // plays the game, and what is announced as the board changes.
 #include "tests/support/GameFixture.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/PictureDialog.h"
 
 #include <private/qguiapplication_p.h>
@@ -117,9 +118,16 @@ struct Listening {
     ~Listening() { QAccessible::installUpdateHandler(nullptr); }
 };
 
-void SetAssistiveTechnology(bool on)
+// What the desktop says of a screen reader, for the toolkit's question.
+bool screenReaderRuns = true;
+
+// Qt's accessibility on or off, and a screen reader with it or not: on a
+// desktop where the accessibility bus runs, Qt's is on for everyone.
+void SetAssistiveTechnology(bool on, bool screenReader = true)
 {
     QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
+    screenReaderRuns = screenReader;
+    SetScreenReaderQuery([] { return screenReaderRuns; });
 }
 
 } // namespace
@@ -463,18 +471,21 @@ private slots:
 
     void aClickInFreeMoveIsAPressOnlyForAssistiveTechnology_data()
     {
-        QTest::addColumn<bool>("listening");
-        QTest::newRow("no assistive technology") << false;
-        QTest::newRow("a screen reader") << true;
+        QTest::addColumn<bool>("accessibility"); // Qt's, on the accessibility bus
+        QTest::addColumn<bool>("listening");     // a screen reader, as the desktop says
+        QTest::newRow("no assistive technology") << false << false;
+        QTest::newRow("the bus, no screen reader") << true << false;
+        QTest::newRow("a screen reader") << true << true;
     }
     void aClickInFreeMoveIsAPressOnlyForAssistiveTechnology()
     {
         // A screen reader clicks a tile (press and release in one place)
         // before it tries the tile's press. Without one, a click is a drag
         // that drops the tile where it was, and picks nothing.
+        QFETCH(bool, accessibility);
         QFETCH(bool, listening);
         SetFreeMove(true);
-        SetAssistiveTechnology(listening);
+        SetAssistiveTechnology(accessibility, listening);
         const GameSnapshot before = GameSnapshot::Of(F());
         const auto picked = [&](int c) {
             return Of(I::Tile(F(), c))->text(QAccessible::Description).contains("已選取");

@@ -2,6 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QHash>
 #include <QWidget>
 
@@ -77,7 +80,37 @@ private:
 
 void InstallControlAccessibility() { QAccessible::installFactory(TControlAccessible::Factory); }
 
-bool AssistiveTechnologyActive() { return QAccessible::isActive(); }
+namespace {
+
+// The desktop's word (org.a11y.Status ScreenReaderEnabled, which GNOME and
+// KDE set when the player turns a screen reader on). Qt's own isActive() is
+// true wherever the accessibility bus runs (Qt 6.8 even with the desktop's
+// accessibility off; Qt 6.4 with it on, as GNOME always has it), so alone it
+// cannot tell a sighted player's click from a screen reader's. Asked only
+// when it matters, so never at start-up.
+bool DesktopScreenReaderEnabled()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+TScreenReaderQuery screenReaderQuery = nullptr;
+
+} // namespace
+
+void SetScreenReaderQuery(TScreenReaderQuery query) { screenReaderQuery = query; }
+
+bool AssistiveTechnologyActive()
+{
+    return QAccessible::isActive()
+        && (screenReaderQuery ? screenReaderQuery() : DesktopScreenReaderEnabled());
+}
 
 void Announce(TControl* control, const String& text)
 {

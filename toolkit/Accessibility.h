@@ -7,9 +7,14 @@
 // with the application: this goes after the QApplication exists.
 void InstallControlAccessibility();
 
-// Whether assistive technology (a screen reader, switch access) listens to
-// the program now.
+// Whether a screen reader listens to the program now: Qt's accessibility is
+// on and the desktop says a screen reader runs.
 bool AssistiveTechnologyActive();
+
+// Asks the desktop whether a screen reader runs; a stand-in may answer
+// instead (a test has no desktop). Null: the desktop again.
+using TScreenReaderQuery = bool (*)();
+void SetScreenReaderQuery(TScreenReaderQuery query);
 
 // Tells assistive technology `text` once, politely, from `control`'s window,
 // without moving the focus; nothing on the window changes for the eye.
