@@ -31,7 +31,10 @@ installed() { in_root dpkg-query -W -f '${Status}' "$1" 2>/dev/null | grep -q 'i
 for p in picture-puzzle qt6-wayland qt6-translations-l10n; do
     installed "$p" || fail "$p is not installed after apt-get install of the package"
 done
-ls "$root"/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 \
+# libqwayland-generic.so up to Qt 6.9; from 6.10 one libqwayland.so, which
+# Debian ships with qtbase's libqt6waylandclient6.
+ls "$root"/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so \
+    "$root"/usr/lib/*/qt6/plugins/platforms/libqwayland.so 2>/dev/null | grep -q . \
     || fail "no Wayland platform plugin in the root"
 exec_line=$(sed -n 's/^Exec=//p' "$root"/usr/share/applications/*.desktop | head -n 1)
 program=$(in_root sh -c "command -v ${exec_line%% *}") || fail "the menu entry's program '${exec_line%% *}' is not on PATH"
