@@ -10,6 +10,7 @@
 #
 #   pristine_install.sh DEB [SUITE]     (SUITE: default this machine's release)
 set -euo pipefail
+shopt -s extglob
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
 deb=$(realpath "$1")
@@ -33,8 +34,7 @@ for p in picture-puzzle qt6-wayland qt6-translations-l10n; do
 done
 # libqwayland-generic.so up to Qt 6.9; from 6.10 one libqwayland.so, which
 # Debian ships with qtbase's libqt6waylandclient6.
-ls "$root"/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so \
-    "$root"/usr/lib/*/qt6/plugins/platforms/libqwayland.so 2>/dev/null | grep -q . \
+compgen -G "$root/usr/lib/*/qt6/plugins/platforms/libqwayland?(-generic).so" >/dev/null \
     || fail "no Wayland platform plugin in the root"
 exec_line=$(sed -n 's/^Exec=//p' "$root"/usr/share/applications/*.desktop | head -n 1)
 program=$(in_root sh -c "command -v ${exec_line%% *}") || fail "the menu entry's program '${exec_line%% *}' is not on PATH"
