@@ -100,10 +100,17 @@ protected:
         // The frame is flushed once this paint returns; a zero timer comes after.
         if (type == QEvent::Paint && afterFirstFrame)
             QTimer::singleShot(0, this, std::exchange(afterFirstFrame, nullptr));
-        if (type == QEvent::ScreenChangeInternal)
-            KeepSizeOnNewScreen();
-        if (type == QEvent::Resize)
-            KeepFixedSizeOnWayland();
+        // Qt's X11 plugin keeps a window's device pixels when it moves to a
+        // screen of another scale, so the window would show only part of
+        // itself there (or have room to spare). Qt's Wayland plugin from 6.7
+        // takes whatever size a compositor configures, size hints or not
+        // (6.4 clamps it): sway, turning to client-side decoration after the
+        // window is shown, configures the size the window had without Qt's
+        // title bar, which then takes its room from the client area. Asked
+        // at run time: a build against 6.4 runs on later Qt too.
+        if (type == QEvent::ScreenChangeInternal
+            || (type == QEvent::Resize && CompositorPlacesWindows() && size() != minimumSize()))
+            KeepFixedSize();
         // Qt 6.4 tells widgets of a new screen only; later versions also of
         // a new ratio on the same screen.
         if (type == QEvent::ScreenChangeInternal
@@ -116,31 +123,13 @@ protected:
     }
 
 private:
-    // Qt's X11 plugin keeps a window's device pixels when it moves to a
-    // screen of another scale, so the window would show only part of itself
-    // there (or have room to spare); a window of fixed size asks for its
-    // own size again, at the new scale, hints included. Its fixed size, not
-    // size(): from Qt 6.8 that is already the old device pixels over the
-    // new ratio.
-    void KeepSizeOnNewScreen()
+    // A window of fixed size asks for its own size again (at a new scale,
+    // hints included). Its fixed size, not size(): from Qt 6.8 that is
+    // already the old device pixels over the new ratio on a new screen.
+    void KeepFixedSize()
     {
         QWindow* window = windowHandle();
         if (!window || !isVisible() || minimumSize() != maximumSize())
-            return;
-        window->resize(minimumSize());
-    }
-
-    // Qt's Wayland plugin from 6.7 takes whatever size a compositor
-    // configures, size hints or not (6.4 clamps it). sway, turning to
-    // client-side decoration after the window is shown, configures the size
-    // the window had without Qt's title bar, which then takes its room from
-    // the client area. A window of fixed size asks for its own size again.
-    // Asked at run time: a build against 6.4 runs on later Qt too.
-    void KeepFixedSizeOnWayland()
-    {
-        QWindow* window = windowHandle();
-        if (!window || !isVisible() || !CompositorPlacesWindows() || minimumSize() != maximumSize()
-            || size() == minimumSize())
             return;
         window->resize(minimumSize());
     }
