@@ -102,6 +102,17 @@ screenshot: build
 
 .PHONY: install package sanitize screenshot
 
+# Whole 3 x 3 games played by ear through Orca's own keys, by hand and not in
+# `make test` (minutes a game; Orca replaces any other Orca of this user):
+# `make orca-play MODE=free GAMES=2`. HACKING says what it shows.
+orca-play: build
+	@scripts/setup.sh orca
+	@rm -rf $(BUILD)/orca-play
+	dbus-run-session -- tests/e2e/orca/session.sh $(BUILD)/orca-play $(CURDIR)/$(BUILD)/bin/picture-puzzle \
+		/usr/bin/python3 tests/e2e/orca/play_by_ear.py $(or $(MODE),slide) $(or $(GAMES),1)
+
+.PHONY: orca-play
+
 # `make test` as a newcomer runs it on another Debian release, in a pristine
 # minbase root of it (made once with mmdebstrap and kept in /var/tmp; as
 # root): `make test-in DEBIAN=trixie` (the default; forky is testing). It
