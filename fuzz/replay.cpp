@@ -23,22 +23,37 @@ void Replay(const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
+    namespace fs = std::filesystem;
     int files = 0;
+    bool unreadable = false;
+    // A path that cannot be read (a loop of links, no permission) fails the
+    // run with its reason, rather than ending it in an uncaught exception.
+    const auto cannotRead = [&](const fs::path& path, const std::error_code& error) {
+        std::printf("cannot read %s: %s\n", path.c_str(), error.message().c_str());
+        unreadable = true;
+    };
     for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path path(argv[i]);
-        if (std::filesystem::is_directory(path)) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-                if (entry.is_regular_file()) {
-                    Replay(entry.path());
+        const fs::path path(argv[i]);
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (fs::is_directory(status)) {
+            fs::recursive_directory_iterator entry(path, error);
+            for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+                if (entry->is_regular_file(error)) {
+                    Replay(entry->path());
                     ++files;
                 }
-        } else if (std::filesystem::is_regular_file(path)) {
+            if (error)
+                cannotRead(path, error);
+        } else if (fs::is_regular_file(status)) {
             Replay(path);
             ++files;
-        } else {
+        } else if (status.type() == fs::file_type::not_found) {
             std::printf("not there, skipped: %s\n", argv[i]);
+        } else {
+            cannotRead(path, error);
         }
     }
     std::printf("%d files replayed\n", files);
-    return files > 0 ? 0 : 1;
+    return files > 0 && !unreadable ? 0 : 1;
 }
