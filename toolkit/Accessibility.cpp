@@ -1,10 +1,10 @@
 #include "toolkit/Accessibility.h"
 
+#include "toolkit/DesktopScreenReader.h"
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QHash>
 #include <QWidget>
 
@@ -82,26 +82,6 @@ void InstallControlAccessibility() { QAccessible::installFactory(TControlAccessi
 
 namespace {
 
-// The desktop's word (org.a11y.Status ScreenReaderEnabled, which GNOME and
-// KDE set when the player turns a screen reader on). Qt's own isActive() is
-// true wherever the accessibility bus runs (Qt 6.8 even with the desktop's
-// accessibility off; Qt 6.4 with it on, as GNOME always has it), so alone it
-// cannot tell a sighted player's click from a screen reader's. Asked only
-// when it matters, so never at start-up.
-bool DesktopScreenReaderEnabled()
-{
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled");
-    // No accessibility bus started for the question: none running, none listens.
-    get.setAutoStartService(false);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-}
-
 TScreenReaderQuery screenReaderQuery = nullptr;
 
 } // namespace
@@ -110,8 +90,12 @@ void SetScreenReaderQuery(TScreenReaderQuery query) { screenReaderQuery = query;
 
 bool AssistiveTechnologyActive()
 {
+    // Qt's own isActive() is true wherever the accessibility bus runs, so
+    // alone it cannot tell a sighted player's click from a screen reader's.
+    // The desktop is asked only when it matters, so never at start-up.
     return QAccessible::isActive()
-        && (screenReaderQuery ? screenReaderQuery() : DesktopScreenReaderEnabled());
+        && (screenReaderQuery ? screenReaderQuery()
+                              : DesktopScreenReaderOn(QDBusConnection::sessionBus()));
 }
 
 void Announce(TControl* control, const String& text)

@@ -43,7 +43,9 @@ status() {
 }
 for _ in $(seq 100); do status IsEnabled 2>/dev/null && break; sleep 0.1; done
 status IsEnabled || { echo "FAIL: the accessibility bus did not start" >&2; exit 1; }
-status ScreenReaderEnabled
+# From at-spi2-core 2.61 there is no such switch: IsEnabled then follows the
+# assistive technologies that listen.
+status ScreenReaderEnabled 2>/dev/null || echo "(no ScreenReaderEnabled here: at-spi2-core 2.61 or later)"
 
 export GAME=$game WORK=$work
 "$@"
