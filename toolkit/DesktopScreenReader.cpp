@@ -35,8 +35,8 @@ bool DesktopScreenReaderOn(const QDBusConnection& bus)
     const QDBusMessage reader = AskStatus(bus, QStringLiteral("ScreenReaderEnabled"));
     if (reader.type() == QDBusMessage::ReplyMessage)
         return IsTrue(reader);
-    // GDBus answers a property it lacks with InvalidArgs; the specification's
-    // own name for it is UnknownProperty.
+    // GDBus answers a property it lacks with InvalidArgs; D-Bus's own name
+    // for that answer is UnknownProperty.
     const QString error = reader.errorName();
     if (error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")
         || error == QLatin1String("org.freedesktop.DBus.Error.UnknownProperty"))
