@@ -30,10 +30,12 @@ public:
         const QString interface = message.arguments().value(0).toString();
         const QString property = message.arguments().value(1).toString();
         if (interface == QLatin1String("org.a11y.Status") && status_.contains(property))
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(status_[property]))));
+            connection.send(
+                message.createReply(QVariant::fromValue(QDBusVariant(status_[property]))));
         else
-            connection.send(message.createErrorReply(
-                QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), QStringLiteral("No such property")));
+            connection.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                         QStringLiteral("No such property")));
         return true;
     }
 
@@ -55,8 +57,9 @@ private slots:
         const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (dbus.isEmpty())
             QSKIP("dbus-daemon is not installed (scripts/setup.sh installs it)");
-        daemon_.start(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                             QStringLiteral("--print-address=1")});
+        daemon_.start(dbus,
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
         QVERIFY(daemon_.waitForStarted());
         QTRY_VERIFY(daemon_.canReadLine());
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -77,11 +80,15 @@ private slots:
         QTest::addColumn<bool>("screenReader");
         const QString reader = QStringLiteral("ScreenReaderEnabled");
         const QString bus = QStringLiteral("IsEnabled");
-        QTest::newRow("the desktop's screen reader switch on") << true << QStringList {reader, bus} << QStringList {} << true;
+        QTest::newRow("the desktop's screen reader switch on")
+            << true << QStringList {reader, bus} << QStringList {} << true;
         // GNOME keeps the bus on for everyone: that says nothing of a reader.
-        QTest::newRow("the switch off, the bus on") << true << QStringList {bus} << QStringList {reader} << false;
-        QTest::newRow("no switch (at-spi2-core 2.61), a reader listens") << true << QStringList {bus} << QStringList {} << true;
-        QTest::newRow("no switch, none listens") << true << QStringList {} << QStringList {bus} << false;
+        QTest::newRow("the switch off, the bus on")
+            << true << QStringList {bus} << QStringList {reader} << false;
+        QTest::newRow("no switch (at-spi2-core 2.61), a reader listens")
+            << true << QStringList {bus} << QStringList {} << true;
+        QTest::newRow("no switch, none listens")
+            << true << QStringList {} << QStringList {bus} << false;
         QTest::newRow("no launcher") << false << QStringList {} << QStringList {} << false;
     }
 
@@ -104,8 +111,10 @@ private slots:
         fake.moveToThread(&thread);
         thread.start();
         const QString tag = QString::fromUtf8(QTest::currentDataTag());
-        QDBusConnection service = QDBusConnection::connectToBus(address_, QStringLiteral("launcher ") + tag);
-        QDBusConnection player = QDBusConnection::connectToBus(address_, QStringLiteral("player ") + tag);
+        QDBusConnection service =
+            QDBusConnection::connectToBus(address_, QStringLiteral("launcher ") + tag);
+        QDBusConnection player =
+            QDBusConnection::connectToBus(address_, QStringLiteral("player ") + tag);
         const auto cleanup = qScopeGuard([&] {
             service.unregisterService(QStringLiteral("org.a11y.Bus"));
             service.unregisterObject(QStringLiteral("/org/a11y/bus"));
