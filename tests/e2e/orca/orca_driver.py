@@ -1,13 +1,36 @@
 """Orca, the game and the keys a player presses, for play_by_ear.py.
 
 What Orca says is read from its debug log ("SPEECH OUTPUT: '...'"); keys go
-to the X server with xdotool, held as a player holds them."""
+to the X server through XTest, held as a player holds them."""
+import ctypes
 import os
 import re
 import subprocess
 import time
 
 import pyatspi
+
+# Keys by keycode through XTest itself: xdotool adds the modifier of any
+# other level that lists the keysym (Alt with KP_/ on testing's keymap).
+_x11 = ctypes.CDLL("libX11.so.6")
+_xtst = ctypes.CDLL("libXtst.so.6")
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+_display = _x11.XOpenDisplay(None)
+
+
+def _press(name, down):
+    code = _x11.XKeysymToKeycode(_display, _x11.XStringToKeysym(name.encode()))
+    if not code:
+        raise SystemExit("FAIL: no key for %s" % name)
+    _xtst.XTestFakeKeyEvent(_display, code, 1 if down else 0, 0)
+    _x11.XFlush(_display)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORK = os.environ["WORK"]
@@ -21,6 +44,9 @@ def orca_major():
     out = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
     m = re.search(r"(\d+)\.", out)
     return int(m.group(1)) if m else 0
+
+
+ORCA = orca_major()
 
 
 def size():
@@ -83,16 +109,20 @@ def key(k, settle=0.5):
     modifier) and returns what Orca said for it, once it has said it."""
     name = k.split("+")[-1]
     before = size()
-    # Held for a tenth of a second, as a player does: with xdotool's instant
+    # Held for a tenth of a second, as a player does: with an instant
     # release Orca 43's click now and then timed out (libatspi's 800 ms) and
     # clicked a second time.
-    held = ["keydown", name, "sleep", "0.1", "keyup", name]
-    if k.startswith("Insert+"):
-        held = ["keydown", "Insert"] + held + ["keyup", "Insert"]
-    subprocess.run(["xdotool"] + held, check=True)
+    keys = (["Insert"] if k.startswith("Insert+") else []) + [name]
+    for n in keys:
+        _press(n, True)
+    time.sleep(0.1)
+    for n in reversed(keys):
+        _press(n, False)
     if name.startswith("KP_"):
-        # Orca's own keys: it logs the end of their handling.
-        done = re.compile(r"\^{5} CONSUME ATSPI_KEY_PRESSED_EVENT: '%s'" % re.escape(name))
+        # Orca's own keys: it logs the end of their handling (Orca 51 in
+        # one block, earlier ones in a second, "CONSUME", after "PROCESS").
+        block = "PROCESS ATSPI_KEY_PRESSED_EVENT:" if ORCA >= 51 else "CONSUME ATSPI_KEY_PRESSED_EVENT: "
+        done = re.compile(r"\^{5} %s'%s'" % (re.escape(block), re.escape(name)))
         wait(lambda: done.search(log_since(before)), 20)
     else:
         time.sleep(1.0)

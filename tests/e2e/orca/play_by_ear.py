@@ -15,13 +15,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orca_driver import app, key, orca_major, pyatspi, size, spoken_since, start_game, start_orca, stop  # noqa: E402
+from orca_driver import ORCA, app, key, pyatspi, size, spoken_since, start_game, start_orca, stop  # noqa: E402
 
 mode, games = sys.argv[1], int(sys.argv[2])
 NEXT_LINE, PREV_LINE, NEXT_WORD, PREV_WORD, CLICK = "KP_Page_Up", "KP_Home", "KP_Right", "KP_Left", "KP_Divide"
 # Orca 43 clicks the place a flat review zone was read at; Orca 48 the
 # object it was read from, wherever that tile has gone since.
-BY_OBJECT = orca_major() >= 48
+BY_OBJECT = ORCA >= 48
 
 
 def grid():
@@ -174,7 +174,7 @@ def deal(game):
     read = grid()
 
 
-report = {"mode": mode, "orca": orca_major(), "lines": lines, "setup_keys": setup_keys, "games": []}
+report = {"mode": mode, "orca": ORCA, "lines": lines, "setup_keys": setup_keys, "games": []}
 for g in range(games):
     game = {"moves": [], "deal_keys": 0, "deal_said": []}
     while mode == "slide" and not solvable(grid()):
