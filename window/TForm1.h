@@ -94,6 +94,8 @@ private:
     void AnnounceExchange(int a, int b);
     void AnnounceNewGame();
     void PickOrExchange(TObject* tile);
+    // The held tile back where it was pressed, and the drag over.
+    void EndDrag(TControl* tile);
     void SwapTiles(int a, int b);
     void ShowTileOrder();
     void CheckFinished();

@@ -19,12 +19,8 @@ void TForm1::MyImageClick(TObject* Sender)
         // click with no press before it is assistive technology's. A screen
         // reader clicks too, with no move between its press and release: while
         // one listens, that click is a press and the drag it began is none.
-        if (Dragging && !DragMoved && AssistiveTechnologyActive()) {
-            auto* tile = static_cast<TControl*>(Sender);
-            tile->SetLeft(HomeLeft);
-            tile->SetTop(HomeTop);
-            Dragging = false;
-        }
+        if (Dragging && !DragMoved && AssistiveTechnologyActive())
+            EndDrag(static_cast<TControl*>(Sender));
         if (!Dragging)
             PickOrExchange(Sender);
         return;
@@ -105,11 +101,15 @@ void TForm1::ImageMouseUp(TObject* Sender, TMouseButton Button, TShiftState /*Sh
     // A release that ends no drag (its press came in slide mode) drops nothing.
     if (Finished || !CheckBox3->Checked() || Button != mbLeft || !Dragging)
         return;
-    auto* tile = static_cast<TControl*>(Sender);
+    EndDrag(static_cast<TControl*>(Sender));
+    DropPending = true;
+}
+
+void TForm1::EndDrag(TControl* tile)
+{
     tile->SetLeft(HomeLeft);
     tile->SetTop(HomeTop);
     Dragging = false;
-    DropPending = true;
 }
 
 void TForm1::FormMouseMove(TObject* /*Sender*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/)
@@ -122,12 +122,8 @@ void TForm1::CheckBox3Click(TObject* /*Sender*/)
     // A switch of mode while a tile is held (Space on the focused box) ends
     // that press: the tile goes home, and its release neither slides,
     // drops nor exchanges anything.
-    if (Dragging) {
-        auto* tile = static_cast<TControl*>(Tiles->GetObject(DragIndex));
-        tile->SetLeft(HomeLeft);
-        tile->SetTop(HomeTop);
-        Dragging = false;
-    }
+    if (Dragging)
+        EndDrag(static_cast<TControl*>(Tiles->GetObject(DragIndex)));
     DropPending = false;
     Picked = nullptr;
     TControl::CancelPress();
